@@ -1,0 +1,30 @@
+// The console program's argument scan and the aspect number of "-o".
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quadrel::cli {
+
+struct CommandLine {
+  bool list_mode = false;       // "-l..."
+  bool area_search = false;     // "-r..."
+  std::string aspect_option;    // the whole last "-o..." argument; empty when none was given
+  std::string file_name;        // the first argument that names an existing entry
+  bool file_found = false;
+  std::vector<char> echoed;     // recognised option letters, in the order they were met
+};
+
+// Scans argv[1..argc-1]. An argument starting with '-' is judged by its second character only
+// ('l', 'o', 'r'); then every argument, option or not, that names an existing entry (by
+// `exists`, which returns true when it does) becomes the file name and ends the scan.
+CommandLine ScanArguments(int argc, const char* const* argv,
+                          const std::function<bool(const char*)>& exists);
+
+// The number an "-o" argument carries: its third byte minus '0', and when a fourth byte
+// follows, ten times that plus the fourth byte minus '0'. Bytes count as signed, digits or not,
+// so a bare "-o" gives -48. Only meaningful for a non-empty option text.
+int AspectNumber(const std::string& aspect_option);
+
+}  // namespace quadrel::cli

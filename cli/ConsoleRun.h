@@ -1,0 +1,28 @@
+// The whole console program: banner, argument scan, and the run of one file.
+#pragma once
+
+#include <cstdint>
+
+#include "cli/ConsoleText.h"
+
+namespace quadrel::cli {
+
+enum ExitCode : int {
+  kExitSuccess = 0,        // converted or listed
+  kExitUsage = 1,          // no arguments; or the file is empty or cannot be read to its end
+  kExitNoFile = 2,         // no argument names an existing entry
+  kExitBadAspect = 3,      // the "-o" number lies outside 0-15
+  kExitSameAspect = 4,     // the target equals the current code
+  kExitNotMpeg = 5,        // not MPEG, or no sequence header
+  kExitFailed = 6,         // the file could not be opened, analysed or converted
+};
+
+struct RunOptions {
+  // Wait between open attempts, in milliseconds (tests shorten it).
+  uint32_t open_wait_ms = 50;
+};
+
+// Runs quadrelcmd with its arguments and returns the exit code. Writes only to `console`.
+int RunProgram(int argc, const char* const* argv, Console& console, const RunOptions& options);
+
+}  // namespace quadrel::cli

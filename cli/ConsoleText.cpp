@@ -1,0 +1,99 @@
+#include "cli/ConsoleText.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <vector>
+
+namespace quadrel::cli {
+
+std::string Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string result;
+  if (length > 0) {
+    result.resize(static_cast<size_t>(length) + 1);
+    std::vsnprintf(result.data(), result.size(), format, args);
+    result.resize(static_cast<size_t>(length));
+  }
+  va_end(args);
+  return result;
+}
+
+Console::Console(std::FILE* out, bool terminal) : out_(out), converter_(nullptr) {
+  const char* target = "CP932";
+  if (terminal) {
+    target = nl_langinfo(CODESET);
+    if (target == nullptr || std::strcmp(target, "UTF-8") == 0) {
+      return;  // the terminal reads UTF-8 as stored
+    }
+  }
+  iconv_t cd = iconv_open(target, "UTF-8");
+  if (cd != reinterpret_cast<iconv_t>(-1)) {
+    converter_ = cd;
+  }
+}
+
+Console::~Console() {
+  Flush();
+  if (converter_ != nullptr) {
+    iconv_close(static_cast<iconv_t>(converter_));
+  }
+}
+
+std::string Console::Convert(std::string_view utf8) {
+  if (converter_ == nullptr || utf8.empty()) {
+    return std::string(utf8);
+  }
+  auto cd = static_cast<iconv_t>(converter_);
+  std::vector<char> input(utf8.begin(), utf8.end());
+  std::string output(utf8.size() * 2 + 16, '\0');
+  char* in = input.data();
+  size_t in_left = input.size();
+  char* out = output.data();
+  size_t out_left = output.size();
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  while (in_left > 0) {
+    if (iconv(cd, &in, &in_left, &out, &out_left) != static_cast<size_t>(-1)) {
+      continue;
+    }
+    const bool full = errno == E2BIG;
+    if (full || out_left == 0) {
+      const size_t used = output.size() - out_left;
+      output.resize(output.size() * 2);
+      out = output.data() + used;
+      out_left = output.size() - used;
+    }
+    if (!full) {
+      // A byte the target cannot take goes out as it is.
+      *out++ = *in++;
+      --out_left;
+      --in_left;
+    }
+  }
+  output.resize(output.size() - out_left);
+  return output;
+}
+
+void Console::Print(std::string_view utf8) {
+  const std::string bytes = Convert(utf8);
+  std::fwrite(bytes.data(), 1, bytes.size(), out_);
+}
+
+void Console::PrintLine(std::string_view utf8) {
+  Print(utf8);
+  std::fputc('\n', out_);
+}
+
+void Console::Flush() {
+  std::fflush(out_);
+}
+
+}  // namespace quadrel::cli

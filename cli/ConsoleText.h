@@ -1,0 +1,64 @@
+// Console output of quadrelcmd: the program's texts and the one writer they go through.
+//
+// Texts are kept in UTF-8 here and written as code page 932 bytes. When standard output is a
+// terminal they are converted to the terminal's character set instead, so they can be read.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace quadrel::cli {
+
+namespace text {
+inline constexpr const char* kBannerRule = "\n-------------------------------------------------\n";
+inline constexpr const char* kBannerLine = "Quadrel CUI版 v0.51\n";
+inline constexpr const char* kUsage[] = {
+    "コマンドライン >quadrelcmd [-o -l -r] ファイル名(xxx.mpg)\n",
+    "オプション説明\n",
+    "-l sequence headerのリストアップ\n",
+    "-onn 出力アスペクト比の指定(nnはアスペクトの番号)\n",
+    "MPEG-1の場合、VideoCD規格は12\n",
+    "MPEG-2の場合、4:3が2,16:9が3\n",
+    "例) quadrelcmd -o3 mpeg2file.mpg\n",
+    "mpeg2file.mpgを16:9に変換します。\n",
+    "-r ヘッダー範囲検索をする\n",
+    "※範囲長は、256バイト(固定)\n\n",
+    "オプションを指定しない場合\n",
+    "MPEG1...VCD規格(4:3)へ変換\n",
+    "MPEG2...4:3<-->16:9を相互変換\n\n",
+    "エラー:ファイル名が指定されていません\n\n",
+};
+inline constexpr const char* kOptionL = "-l オプションセット\n";
+inline constexpr const char* kOptionO = "-o オプションセット\n";
+inline constexpr const char* kOptionR = "-r オプションセット\n";
+inline constexpr const char* kNoFile = "ファイルが指定されていません\n";
+inline constexpr const char* kAspectOutOfRange = "エラー:アスペクト番号が、0～15内にありません\n";
+inline constexpr const char* kAspectGiven = "%dが指定されました\n";
+}  // namespace text
+
+// printf-style formatting into a std::string.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+class Console {
+public:
+  // `terminal` chooses the terminal's character set over code page 932.
+  Console(std::FILE* out, bool terminal);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Writes the text as it stands.
+  void Print(std::string_view utf8);
+  // Writes the text and one line feed after it.
+  void PrintLine(std::string_view utf8);
+  void Flush();
+
+private:
+  std::string Convert(std::string_view utf8);
+
+  std::FILE* out_;
+  void* converter_;  // iconv_t, or null when the text goes out unconverted
+};
+
+}  // namespace quadrel::cli

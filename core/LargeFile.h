@@ -1,0 +1,67 @@
+// 64-bit file access through one operating-system handle.
+//
+// LargeFile is a plain record: it has no destructor and closes nothing by itself; whoever opens
+// it closes it. No operation raises or ends the process; each reports failure in its result.
+// Statuses follow one convention: 0 is success (or yes), 1 is failure (or no).
+#pragma once
+
+#include <cstdint>
+
+#include "core/platform/NativeHandle.h"
+
+namespace quadrel {
+
+enum class AccessMode { kRead, kReadWrite };
+enum class SeekOrigin { kBegin, kCurrent, kEnd };
+
+struct LargeFile {
+  NativeHandle handle = kInvalidHandle;
+  // The absolute position last reported by Seek plus the bytes of every Read since. A Write does
+  // not move it (the OS pointer does advance); the two agree again after the next Seek.
+  int64_t position = 0;
+  // Taken once when Open succeeds.
+  uint64_t size = 0;
+};
+
+// Opens an existing regular file; never creates one. Other openers may read and write the same
+// file meanwhile. 0 when open, 1 when not (missing, a directory, not a regular file, no access).
+int Open(LargeFile& file, const char* path, AccessMode mode);
+
+// Moves the OS pointer and returns the new absolute position, also stored in `position`. On a
+// platform failure the OS pointer stays and its current position is returned.
+int64_t Seek(LargeFile& file, int64_t offset, SeekOrigin origin);
+
+// Bytes read; 0 on failure and at end of file (then `position` is unchanged).
+uint32_t Read(LargeFile& file, void* buffer, uint32_t count);
+
+// Bytes written; 0 on failure.
+uint32_t Write(LargeFile& file, const void* buffer, uint32_t count);
+
+// Nonzero when the handle was closed, 0 when the platform refused. `handle` keeps its value.
+int Close(LargeFile& file);
+
+// 0 when at least one directory entry matches `path` (a file, a directory, or a wildcard pattern
+// that matches something), 1 when none does.
+int PathExists(const char* path);
+
+// --- Side-file support -------------------------------------------------------------------------
+
+// Creates (or truncates) a file for writing. 0 on success, 1 on failure.
+int Create(LargeFile& file, const char* path);
+
+// Hands everything written so far to the storage device. 0 on success, 1 on failure.
+int Sync(LargeFile& file);
+
+// Removes a file. 0 on success, 1 on failure.
+int RemoveFile(const char* path);
+
+// --- Test seam ---------------------------------------------------------------------------------
+
+enum class FileOp { kOpen, kCreate, kRead, kWrite, kSeek, kSync, kClose, kRemove };
+
+// When set, asked before every platform file operation; returning true makes that operation fail
+// as the platform would. For fault-injection tests only; not thread-safe to change mid-run.
+using FileFaultHook = bool (*)(FileOp op);
+void SetFileFaultHook(FileFaultHook hook);
+
+}  // namespace quadrel

@@ -1,0 +1,173 @@
+// LargeFile on POSIX: open(2), lseek(2), read(2), write(2), fsync(2), glob(3).
+#include <fcntl.h>
+#include <glob.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/LargeFile.h"
+
+namespace quadrel {
+namespace {
+
+FileFaultHook g_fault_hook = nullptr;
+
+bool Faulted(FileOp op) {
+  return g_fault_hook != nullptr && g_fault_hook(op);
+}
+
+}  // namespace
+
+void SetFileFaultHook(FileFaultHook hook) {
+  g_fault_hook = hook;
+}
+
+int Open(LargeFile& file, const char* path, AccessMode mode) {
+  file.handle = kInvalidHandle;
+  if (Faulted(FileOp::kOpen)) {
+    return 1;
+  }
+  // O_NONBLOCK keeps a FIFO from blocking the open; anything but a regular file is refused below.
+  const int flags = (mode == AccessMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY |
+                    O_NONBLOCK;
+  int fd;
+  do {
+    fd = ::open(path, flags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return 1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return 1;
+  }
+  const int status_flags = ::fcntl(fd, F_GETFL);
+  if (status_flags != -1) {
+    ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK);
+  }
+  file.handle = fd;
+  file.size = static_cast<uint64_t>(st.st_size);
+  return 0;
+}
+
+int64_t Seek(LargeFile& file, int64_t offset, SeekOrigin origin) {
+  const int whence = origin == SeekOrigin::kBegin     ? SEEK_SET
+                     : origin == SeekOrigin::kCurrent ? SEEK_CUR
+                                                      : SEEK_END;
+  off_t result = -1;
+  if (!Faulted(FileOp::kSeek)) {
+    result = ::lseek(file.handle, static_cast<off_t>(offset), whence);
+  }
+  if (result < 0) {
+    // The pointer did not move: report where it stands.
+    result = ::lseek(file.handle, 0, SEEK_CUR);
+  }
+  file.position = static_cast<int64_t>(result);
+  return file.position;
+}
+
+uint32_t Read(LargeFile& file, void* buffer, uint32_t count) {
+  if (Faulted(FileOp::kRead)) {
+    return 0;
+  }
+  auto* out = static_cast<unsigned char*>(buffer);
+  uint32_t total = 0;
+  while (total < count) {
+    const ssize_t n = ::read(file.handle, out + total, count - total);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      if (total == 0) {
+        return 0;
+      }
+      break;
+    }
+    if (n == 0) {
+      break;
+    }
+    total += static_cast<uint32_t>(n);
+  }
+  file.position += total;
+  return total;
+}
+
+uint32_t Write(LargeFile& file, const void* buffer, uint32_t count) {
+  if (Faulted(FileOp::kWrite)) {
+    return 0;
+  }
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  uint32_t total = 0;
+  while (total < count) {
+    const ssize_t n = ::write(file.handle, in + total, count - total);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return total;
+    }
+    if (n == 0) {
+      break;
+    }
+    total += static_cast<uint32_t>(n);
+  }
+  return total;
+}
+
+int Close(LargeFile& file) {
+  if (Faulted(FileOp::kClose)) {
+    // The descriptor is released all the same, so a refused close never leaks it.
+    ::close(file.handle);
+    return 0;
+  }
+  return ::close(file.handle) == 0 ? 1 : 0;
+}
+
+int PathExists(const char* path) {
+  // A name that exists as written counts even when it holds glob characters ("clip[1].mpg").
+  struct stat st {};
+  if (::lstat(path, &st) == 0) {
+    return 0;
+  }
+  glob_t matches{};
+  const int rc = ::glob(path, GLOB_NOSORT, nullptr, &matches);
+  const bool found = rc == 0 && matches.gl_pathc > 0;
+  ::globfree(&matches);
+  return found ? 0 : 1;
+}
+
+int Create(LargeFile& file, const char* path) {
+  file.handle = kInvalidHandle;
+  if (Faulted(FileOp::kCreate)) {
+    return 1;
+  }
+  int fd;
+  do {
+    fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return 1;
+  }
+  file.handle = fd;
+  file.size = 0;
+  file.position = 0;
+  return 0;
+}
+
+int Sync(LargeFile& file) {
+  if (Faulted(FileOp::kSync)) {
+    return 1;
+  }
+  return ::fsync(file.handle) == 0 ? 0 : 1;
+}
+
+int RemoveFile(const char* path) {
+  if (Faulted(FileOp::kRemove)) {
+    return 1;
+  }
+  return ::unlink(path) == 0 ? 0 : 1;
+}
+
+}  // namespace quadrel

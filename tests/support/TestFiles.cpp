@@ -1,0 +1,153 @@
+#include "tests/support/TestFiles.h"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace quadrel::test {
+
+TempDir::TempDir() {
+  static std::atomic<int> counter{0};
+  const auto base = std::filesystem::temp_directory_path();
+  for (;;) {
+    auto candidate = base / ("quadrel-test-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(counter++));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate;
+      break;
+    }
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    throw std::runtime_error("cannot write " + path);
+  }
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  WriteFile(path, Bytes(text.begin(), text.end()));
+}
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw std::runtime_error("cannot read " + path);
+  }
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ReadText(const std::string& path) {
+  const Bytes bytes = ReadFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+bool FileExists(const std::string& path) {
+  return std::filesystem::exists(path);
+}
+
+void MakeSparseFile(const std::string& path, uint64_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    throw std::runtime_error("cannot make sparse file " + path);
+  }
+  ::close(fd);
+}
+
+std::string FirstDifference(const Bytes& expected, const Bytes& actual) {
+  const size_t common = std::min(expected.size(), actual.size());
+  for (size_t i = 0; i < common; ++i) {
+    if (expected[i] != actual[i]) {
+      std::ostringstream out;
+      out << "first difference at offset " << i << ": expected 0x" << std::hex
+          << int{expected[i]} << ", got 0x" << int{actual[i]};
+      return out.str();
+    }
+  }
+  if (expected.size() != actual.size()) {
+    return "sizes differ: expected " + std::to_string(expected.size()) + ", got " +
+           std::to_string(actual.size());
+  }
+  return "equal";
+}
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& extra_env) {
+  TempDir dir;
+  const std::string out_path = dir.File("stdout");
+  const std::string err_path = dir.File("stderr");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    ::dup2(in, STDIN_FILENO);
+    for (const std::string& assignment : extra_env) {
+      ::putenv(const_cast<char*>(assignment.c_str()));
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args) {
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ProcessResult result;
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.output = ReadText(out_path);
+  result.errors = ReadText(err_path);
+  return result;
+}
+
+std::string BinaryPath(const std::string& name) {
+  return std::string(QUADREL_BIN_DIR) + "/" + name;
+}
+
+std::string SamplePath(const std::string& name) {
+  const std::string path = std::string(QUADREL_SAMPLES_DIR) + "/" + name;
+  return FileExists(path) ? path : std::string();
+}
+
+std::string ToCp932(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    throw std::runtime_error("no CP932 converter");
+  }
+  std::string input = utf8;
+  std::string output(utf8.size() * 2 + 16, '\0');
+  char* in = input.data();
+  size_t in_left = input.size();
+  char* out = output.data();
+  size_t out_left = output.size();
+  const size_t rc = iconv(cd, &in, &in_left, &out, &out_left);
+  iconv_close(cd);
+  if (rc == static_cast<size_t>(-1)) {
+    throw std::runtime_error("text not representable in CP932");
+  }
+  output.resize(output.size() - out_left);
+  return output;
+}
+
+}  // namespace quadrel::test
