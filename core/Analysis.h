@@ -1,0 +1,70 @@
+// The per-file analysis both front ends run before converting: open with retries, measure,
+// read head and tail, probe, and choose the automatic target.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/LargeFile.h"
+#include "core/Probe.h"
+
+namespace quadrel {
+
+inline constexpr uint32_t kHeadBufferBytes = 2097152;  // 2 MiB
+inline constexpr uint32_t kTailBufferBytes = 1048576;  // 1 MiB
+inline constexpr uint32_t kOpenAttempts = 1001;
+
+struct OpenHooks {
+  std::function<void()> before_wait;                       // e.g. let the window repaint
+  std::function<void(uint32_t failures)> on_failed_attempt;  // count of earlier failures
+  std::function<void(uint32_t ms)> wait;                   // defaults to sleeping
+  uint32_t wait_ms = 50;
+};
+
+struct OpenResult {
+  bool opened = false;
+  uint32_t open_failures = 0;  // kOpenAttempts when given up
+  LargeFile file;              // open for reading and writing when `opened`
+};
+
+// Opens `path` for reading and writing, trying up to 1001 times with a wait before every
+// attempt and one after the last. The caller owns and closes the file.
+OpenResult OpenWithRetry(const char* path, const OpenHooks& hooks);
+
+enum class AnalysisStatus {
+  kOk,
+  kTrailingZeros,     // the file is empty or could not be read to its end
+  kHeadBuffer,        // "headbuf error"
+  kHeadEmpty,         // "begin readsize=0"
+  kTailBuffer,        // "tailbuf NULL"
+  kTailShort,         // "tail read<"
+  kNotMpeg,           // the head does not begin 00 00 01
+  kNoSequenceHeader,  // no complete sequence header in the head buffer
+};
+
+struct FileAnalysis {
+  uint32_t open_failures = 0;
+  uint64_t file_size = 0;
+  uint64_t trailing_zeros = 0;
+  uint32_t head_length = 0;
+  uint32_t tail_length = 0;
+  int64_t tail_offset = 0;
+  ProbeRecord probe;
+  std::string stream_kind;  // "ES" or "PS"
+  int32_t mpeg_version = 0;
+  uint8_t current_aspect = 0;
+  int32_t automatic_target = 0;
+};
+
+// Analyses the open file (the caller's handle stays open on every path; the caller closes it).
+// Fills `analysis` as far as it gets; `open_failures` is the caller's to set.
+AnalysisStatus AnalyzeFile(LargeFile& file, const char* path, FileAnalysis& analysis);
+
+// MPEG-1: always 12. MPEG-2: 2 <-> 3, any other code unchanged.
+int32_t AutomaticTarget(int32_t mpeg_version, uint8_t current_aspect);
+
+// "MPEG-%d %dx%d %sfps %.2fkbps %s %s" (console) or without the version (window).
+std::string InformationLine(const FileAnalysis& analysis, bool with_version);
+
+}  // namespace quadrel

@@ -1,0 +1,55 @@
+// The probe of a file's head and tail: start codes, stream information, and the pieces of the
+// information line. Pure functions over caller-owned buffers, plus the trailing-zero count.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/BitFields.h"
+
+namespace quadrel {
+
+struct ProbeResult {
+  uint32_t head_length = 0;     // bytes in the head buffer (the file from position 0)
+  uint32_t tail_length = 0;     // bytes in the tail buffer
+  int64_t tail_offset = 0;      // file position of the tail buffer's first byte
+  int64_t first_pack = -1;      // first 00 00 01 BA in the head buffer
+  int64_t first_sequence_header = -1;  // first 00 00 01 B3 in the head buffer
+  int64_t first_extension = -1;        // first 00 00 01 B5 in the head buffer
+  int64_t last_pack = -1;       // file position of the last 00 00 01 BA in the tail buffer
+  uint8_t prefix_missing = 255; // 0 when the head buffer begins 00 00 01, else 255
+};
+
+struct StreamInfo {
+  SequenceHeaderFields sequence_header;  // the first sequence header of the head buffer
+  int32_t mpeg_version = 0;              // 1 or 2
+  double scr_duration = 0.0;             // seconds from the first to the last pack's clock
+};
+
+struct ProbeRecord {
+  ProbeResult result;
+  StreamInfo info;
+};
+
+// Zero bytes at the end of the file (the whole size when every byte is zero); nullopt when the
+// file cannot be opened or read, which includes every empty file. Reads backwards in chunks of
+// at most 1 MiB, stopping at the first chunk that holds a nonzero byte.
+std::optional<int64_t> CountTrailingZeros(const char* path);
+
+// Fills the start-code fields of `probe.result` from the two buffers; the caller has set
+// head_length, tail_length and tail_offset. A start code whose following bytes (5 after a pack,
+// 8 after a sequence header) are not all in the buffer counts as not found.
+void ScanStartCodes(const uint8_t* head, const uint8_t* tail, ProbeRecord& probe);
+
+// Fills `probe.info` after ScanStartCodes.
+void DeriveStreamInfo(const uint8_t* head, const uint8_t* tail, ProbeRecord& probe);
+
+// Decimal with "," between groups of three digits: 1000 -> "1,000".
+std::string FormatWithThousands(int64_t value);
+
+// "%d:%.2d:%.2d.%.3d" of hours, minutes, seconds and milliseconds, where the milliseconds are
+// the first three of six printed decimals (never rounded up). nullopt for a negative whole part.
+std::optional<std::string> FormatPlayingTime(double seconds);
+
+}  // namespace quadrel
