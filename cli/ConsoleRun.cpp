@@ -1,10 +1,44 @@
 #include "cli/ConsoleRun.h"
 
 #include "cli/CommandLine.h"
+#include "core/Analysis.h"
+#include "core/CodeTables.h"
+#include "core/Engine.h"
+#include "core/FileTime.h"
 #include "core/LargeFile.h"
 
 namespace quadrel::cli {
 namespace {
+
+// The console's side of the engine: nothing to pump, no stop, progress on one line.
+class ConsoleHooks final : public EngineHooks {
+public:
+  ConsoleHooks(Console& console, bool list_mode) : console_(console), list_mode_(list_mode) {}
+
+  void Pump() override {}
+  bool AbortRequested() override { return false; }
+  void ShowWalkProgress(uint32_t) override {}
+
+  void ShowMatchProgress(float, const std::string& status_text, const std::string& time_text,
+                         const std::string& list_line) override {
+    if (list_mode_) {
+      console_.Print(status_text + " " + time_text + " " + list_line + "\r");
+    } else {
+      console_.Print(status_text + " " + time_text + "\r");
+    }
+    console_.Flush();
+  }
+
+  void ShowStreamIdError(uint64_t, const uint8_t bytes[3]) override {
+    console_.Print("\n");
+    console_.Print(Format(text::kStreamIdError, bytes[0], bytes[1], bytes[2]));
+    console_.Print("\n");
+  }
+
+private:
+  Console& console_;
+  bool list_mode_;
+};
 
 void PrintBanner(Console& console) {
   console.Print(text::kBannerRule);
@@ -17,14 +51,136 @@ void PrintEchoes(Console& console, const CommandLine& line) {
   }
 }
 
+// The message for an engine failure; every code the engine does not name gets "エラー終了(%d)".
+std::string EngineFailureText(int32_t result) {
+  switch (result) {
+    case RC_OPEN_FAILED: return "ファイルオープンエラー(R/W)";
+    case RC_READ_BUFFER: return "バッファ確保エラー(1)";
+    case RC_PACKET_BUFFER: return "バッファ確保エラー(2)";
+    case RC_NO_START_CODE: return "ストリームIDが見つかりません";
+    case RC_SIDE_NAME: return "iniファイル名生成エラー";
+    case RC_SIDE_CREATE: return "iniファイル生成エラー(W)";
+    case RC_WRITE_FAILED: return "アスペクト情報の書き換えに失敗しました";
+    case RC_NO_SEQUENCE_HEADER: return "シーケンスヘッダーが見つかりません";
+    default: return Format(text::kErrorEnd, result);
+  }
+}
+
+// Prints the outcome of the engine; returns the exit code it stands for.
+int PrintOutcome(Console& console, int32_t result, bool list_mode) {
+  if (result >= 0) {
+    if (list_mode) {
+      console.Print(text::kListFinished);
+    } else if (result == RC_BACKUP_CREATED) {
+      console.Print("\n");
+      console.PrintLine(text::kConvertedWithBackup);
+    } else if (result == RC_DONE) {
+      console.Print("\n");
+      console.PrintLine(text::kConverted);
+    }
+    return kExitSuccess;
+  }
+  console.Print("\n");
+  console.Print(EngineFailureText(result));
+  console.Print("\n");
+  console.PrintLine(Format(text::kErrorEnd, result));
+  return kExitFailed;
+}
+
+// The text and exit code of an analysis that did not succeed.
+int ReportAnalysisFailure(Console& console, AnalysisStatus status) {
+  switch (status) {
+    case AnalysisStatus::kTrailingZeros: return kExitUsage;  // empty or unreadable: no message
+    case AnalysisStatus::kHeadBuffer: console.Print(text::kHeadBuffer); return kExitFailed;
+    case AnalysisStatus::kHeadEmpty: console.Print(text::kHeadEmpty); return kExitFailed;
+    case AnalysisStatus::kTailBuffer: console.Print(text::kTailBuffer); return kExitFailed;
+    case AnalysisStatus::kTailShort: console.Print(text::kTailShort); return kExitFailed;
+    case AnalysisStatus::kNotMpeg: console.Print(text::kNotMpeg); return kExitNotMpeg;
+    case AnalysisStatus::kNoSequenceHeader:
+      console.Print(text::kNoSequenceHeader);
+      return kExitNotMpeg;
+    case AnalysisStatus::kOk: break;
+  }
+  return kExitFailed;
+}
+
+// Analyses, converts or lists the named file.
+int RunFile(const CommandLine& line, Console& console, const RunOptions& options) {
+  const char* path = line.file_name.c_str();
+  OpenHooks open_hooks;
+  open_hooks.wait_ms = options.open_wait_ms;
+  OpenResult opened = OpenWithRetry(path, open_hooks);
+  if (!opened.opened) {
+    console.PrintLine(Format(text::kOpenGivenUp, static_cast<int>(opened.open_failures)));
+    return kExitFailed;
+  }
+
+  FileAnalysis analysis;
+  analysis.open_failures = opened.open_failures;
+  const AnalysisStatus status = AnalyzeFile(opened.file, path, analysis);
+  if (status != AnalysisStatus::kOk) {
+    Close(opened.file);
+    return ReportAnalysisFailure(console, status);
+  }
+
+  const NameTable& names = AspectNameTable(analysis.mpeg_version);
+  if (analysis.open_failures >= 1) {
+    console.Print(Format(text::kRetryCount, static_cast<int>(analysis.open_failures)));
+  }
+  console.Print(Format(text::kSourceAspect, names[analysis.current_aspect]));
+
+  int target = analysis.automatic_target;
+  if (!line.aspect_option.empty()) {
+    const int number = AspectNumber(line.aspect_option);
+    if (number < 0 || number > 15) {
+      Close(opened.file);
+      console.Print(text::kAspectOutOfRange);
+      console.Print(Format(text::kAspectGiven, number));
+      return kExitBadAspect;
+    }
+    target = number;
+  }
+  console.Print(Format(text::kTargetAspect, names[static_cast<size_t>(target)]));
+  if (target == analysis.current_aspect) {
+    Close(opened.file);
+    console.Print(text::kSameAspect);
+    return kExitSameAspect;
+  }
+  console.Print(InformationLine(analysis, /*with_version=*/true) + "\n");
+  Close(opened.file);
+
+  // The engine's writes would move the last-write time; keep it as it was.
+  FileTime saved_time;
+  bool time_saved = false;
+  LargeFile for_time;
+  if (Open(for_time, path, AccessMode::kRead) == 0) {
+    time_saved = GetLastWriteTime(for_time, saved_time) == 0;
+    Close(for_time);
+  }
+
+  ConversionJob job;
+  job.path = line.file_name;
+  job.target_aspect = target;
+  job.flags = static_cast<uint8_t>((line.list_mode ? FLAG_LIST_HEADERS : 0) |
+                                   (line.area_search ? FLAG_AREA_SEARCH : 0));
+  ConsoleHooks hooks(console, line.list_mode);
+  const int32_t result = RewriteAspect(job, hooks, kDefaultHeaderSearchLimit);
+  const int exit_code = PrintOutcome(console, result, line.list_mode);
+
+  if (time_saved && Open(for_time, path, AccessMode::kReadWrite) == 0) {
+    SetLastWriteTime(for_time, saved_time);
+    Close(for_time);
+  }
+  return exit_code;
+}
+
 }  // namespace
 
 int RunProgram(int argc, const char* const* argv, Console& console, const RunOptions& options) {
-  (void)options;
   PrintBanner(console);
   if (argc <= 1) {
-    for (const char* line : text::kUsage) {
-      console.Print(line);
+    for (const char* usage_line : text::kUsage) {
+      console.Print(usage_line);
     }
     return kExitUsage;
   }
@@ -35,7 +191,7 @@ int RunProgram(int argc, const char* const* argv, Console& console, const RunOpt
     console.Print(text::kNoFile);
     return kExitNoFile;
   }
-  return kExitSuccess;
+  return RunFile(line, console, options);
 }
 
 }  // namespace quadrel::cli

@@ -35,6 +35,23 @@ inline constexpr const char* kOptionR = "-r オプションセット\n";
 inline constexpr const char* kNoFile = "ファイルが指定されていません\n";
 inline constexpr const char* kAspectOutOfRange = "エラー:アスペクト番号が、0～15内にありません\n";
 inline constexpr const char* kAspectGiven = "%dが指定されました\n";
+
+inline constexpr const char* kOpenGivenUp = "何らかの原因で、読み書きができない状態です(%d)\n";
+inline constexpr const char* kHeadBuffer = "headbuf error\n";
+inline constexpr const char* kHeadEmpty = "begin readsize=0\n";
+inline constexpr const char* kTailBuffer = "tailbuf NULL\n";
+inline constexpr const char* kTailShort = "tail read<\n";
+inline constexpr const char* kNotMpeg = "MPEGではありません\n";
+inline constexpr const char* kNoSequenceHeader = "シーケンスヘッダーが見つかりません\n";
+inline constexpr const char* kRetryCount = "RW回数 %d\n";
+inline constexpr const char* kSourceAspect = "変換元アスペクト:%s\n";
+inline constexpr const char* kTargetAspect = "変換先アスペクト:%s\n";
+inline constexpr const char* kSameAspect = "変換先アスペクトが指定されていません\n";
+inline constexpr const char* kListFinished = "\nリストアップ終了\n";
+inline constexpr const char* kConvertedWithBackup = "変換済(iniファイル作成)";
+inline constexpr const char* kConverted = "変換済";
+inline constexpr const char* kErrorEnd = "エラー終了(%d)";
+inline constexpr const char* kStreamIdError = "ストリームIDが見つかりません(%#x %#x %#x)";
 }  // namespace text
 
 // printf-style formatting into a std::string.

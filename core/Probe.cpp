@@ -1,0 +1,244 @@
+#include "core/Probe.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "core/LargeFile.h"
+
+namespace quadrel {
+namespace {
+
+// CountTrailingZeros holds at most this much of the file at a time.
+constexpr uint32_t kZeroScanChunkBytes = 1048576;
+
+// What a decode needs after the 4 bytes of a start code.
+constexpr int64_t kStartCodeBytes = 4;
+constexpr int64_t kPackHeaderBytes = 5;      // marker bits and the 33-bit clock reference
+constexpr int64_t kSequenceHeaderBytes = 8;  // sizes, aspect, frame rate, bit rate, buffer size
+
+// The system clock runs at 90 kHz; kept in extended precision for the product.
+constexpr long double kSecondsPerClockTick = 1.0L / 90000.0L;
+
+// True when the `needed` bytes after a start code found at `position` all lie in a buffer of
+// `length` bytes. The window of the forward scan starts at zero, so a match in the first bytes
+// can give a position of -2; its following bytes still lie in the buffer.
+bool FollowingBytesFit(int64_t position, int64_t needed, uint32_t length) {
+  const int64_t first = position + kStartCodeBytes;
+  return first >= 0 && first + needed <= static_cast<int64_t>(length);
+}
+
+const uint8_t* FollowingBytes(const uint8_t* buffer, int64_t position) {
+  return buffer + static_cast<size_t>(position + kStartCodeBytes);
+}
+
+// Closes a file opened here on every way out.
+struct CloseOnExit {
+  LargeFile& file;
+  ~CloseOnExit() { Close(file); }
+};
+
+}  // namespace
+
+std::optional<int64_t> CountTrailingZeros(const char* path) {
+  LargeFile file;
+  if (Open(file, path, AccessMode::kRead) != 0) {
+    return std::nullopt;
+  }
+  CloseOnExit closer{file};
+  const uint64_t size = file.size;
+  if (size == 0) {
+    // Nothing to read: an empty file has no data end to find.
+    return std::nullopt;
+  }
+  const uint32_t buffer_bytes =
+      size < kZeroScanChunkBytes ? static_cast<uint32_t>(size) : kZeroScanChunkBytes;
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_bytes]);
+  if (!buffer) {
+    return std::nullopt;
+  }
+
+  uint64_t remaining = size;
+  uint64_t scanned = 0;
+  while (remaining > 0) {
+    const uint32_t chunk =
+        remaining < buffer_bytes ? static_cast<uint32_t>(remaining) : buffer_bytes;
+    const int64_t chunk_start = static_cast<int64_t>(size - scanned - chunk);
+    if (Seek(file, chunk_start, SeekOrigin::kBegin) != chunk_start) {
+      return std::nullopt;
+    }
+    // A short read (the file shrank meanwhile) would leave bytes of the chunk unknown.
+    if (Read(file, buffer.get(), chunk) != chunk) {
+      return std::nullopt;
+    }
+    for (uint32_t j = chunk; j-- > 0;) {
+      if (buffer[j] != 0) {
+        return static_cast<int64_t>(scanned + (chunk - 1 - j));
+      }
+    }
+    scanned += chunk;
+    remaining -= chunk;
+  }
+  // Every byte of the file is zero.
+  return static_cast<int64_t>(size);
+}
+
+void ScanStartCodes(const uint8_t* head, const uint8_t* tail, ProbeRecord& probe) {
+  ProbeResult& r = probe.result;
+  r.first_pack = -1;
+  r.first_sequence_header = -1;
+  r.first_extension = -1;
+  r.last_pack = -1;
+  r.prefix_missing = 255;
+
+  if (r.head_length >= 3 && head[0] == 0x00 && head[1] == 0x00 && head[2] == 0x01) {
+    r.prefix_missing = 0;
+  }
+
+  // Forward: the window holds the four bytes ending at i, so a match begins at i - 3. The window
+  // starts at zero, so matches in the first three bytes give -2 or -1; -1 stays "none".
+  int64_t first_group = -1;
+  uint32_t window = 0;
+  for (uint32_t i = 0; i < r.head_length; ++i) {
+    window = (window << 8) | head[i];
+    const int64_t position = static_cast<int64_t>(i) - 3;
+    switch (window) {
+      case kPackStartCode:
+        if (r.first_pack == -1 && FollowingBytesFit(position, kPackHeaderBytes, r.head_length)) {
+          r.first_pack = position;
+        }
+        break;
+      case kSequenceHeaderStartCode:
+        if (r.first_sequence_header == -1 &&
+            FollowingBytesFit(position, kSequenceHeaderBytes, r.head_length)) {
+          r.first_sequence_header = position;
+        }
+        break;
+      case kExtensionStartCode:
+        if (r.first_extension == -1) {
+          r.first_extension = position;
+        }
+        break;
+      case kGroupStartCode:
+        if (first_group == -1) {
+          first_group = position;
+        }
+        break;
+      default:
+        break;
+    }
+    if (r.first_pack != -1 && r.first_sequence_header != -1 && r.first_extension != -1 &&
+        first_group != -1) {
+      break;
+    }
+  }
+
+  // Backward: the window holds bytes k to k + 3, bytes past the end counting as zero. Index 0 is
+  // never examined.
+  int64_t last_pack_index = -1;
+  bool group_seen = false;
+  window = 0;
+  for (uint32_t k = r.tail_length; k-- > 1;) {
+    window = (window >> 8) | (static_cast<uint32_t>(tail[k]) << 24);
+    if (window == kPackStartCode) {
+      const int64_t index = static_cast<int64_t>(k);
+      if (last_pack_index == -1 && FollowingBytesFit(index, kPackHeaderBytes, r.tail_length)) {
+        last_pack_index = index;
+      }
+    } else if (window == kGroupStartCode) {
+      group_seen = true;
+    }
+    if (last_pack_index != -1 && group_seen) {
+      break;
+    }
+  }
+  if (last_pack_index != -1) {
+    r.last_pack = r.tail_offset + last_pack_index;
+  }
+}
+
+void DeriveStreamInfo(const uint8_t* head, const uint8_t* tail, ProbeRecord& probe) {
+  const ProbeResult& r = probe.result;
+  StreamInfo& info = probe.info;
+  info = StreamInfo{};
+
+  if (r.first_sequence_header != -1 &&
+      FollowingBytesFit(r.first_sequence_header, kSequenceHeaderBytes, r.head_length)) {
+    DecodeSequenceHeader(FollowingBytes(head, r.first_sequence_header), info.sequence_header);
+  }
+
+  int32_t version = 0;
+  uint32_t first_clock = 0;
+  uint32_t last_clock = 0;
+  if (r.first_pack != -1 && FollowingBytesFit(r.first_pack, kPackHeaderBytes, r.head_length)) {
+    const PackHeaderFields pack = DecodePackHeader(FollowingBytes(head, r.first_pack));
+    version = pack.pack_version;
+    first_clock = pack.scr;
+  }
+  if (r.last_pack != -1) {
+    const int64_t index = r.last_pack - r.tail_offset;
+    if (FollowingBytesFit(index, kPackHeaderBytes, r.tail_length)) {
+      const PackHeaderFields pack = DecodePackHeader(FollowingBytes(tail, index));
+      version = pack.pack_version;
+      last_clock = pack.scr;
+    }
+  }
+
+  // The clock difference wraps like the 32 bits that hold it: a last clock below the first one
+  // gives a long time, not a negative one.
+  const uint32_t ticks = last_clock - first_clock;
+  info.scr_duration = static_cast<double>(static_cast<long double>(ticks) * kSecondsPerClockTick);
+
+  if (version != 0) {
+    info.mpeg_version = version;
+  } else {
+    info.mpeg_version = r.first_extension != -1 ? 2 : 1;
+  }
+}
+
+std::string FormatWithThousands(int64_t value) {
+  const std::string text = std::to_string(value);
+  const size_t sign = (!text.empty() && text[0] == '-') ? 1 : 0;
+  const size_t digits = text.size() - sign;
+  std::string out = text.substr(0, sign);
+  for (size_t i = 0; i < digits; ++i) {
+    if (i > 0 && (digits - i) % 3 == 0) {
+      out += ',';
+    }
+    out += text[sign + i];
+  }
+  return out;
+}
+
+std::optional<std::string> FormatPlayingTime(double seconds) {
+  // Negative times (and values whose whole part does not fit 32 bits) have no text.
+  if (!(seconds >= 0.0) || seconds >= 2147483648.0) {
+    return std::nullopt;
+  }
+  const int32_t whole = static_cast<int32_t>(seconds);
+  const int32_t hours = whole / 3600;
+  const int32_t minutes = (whole % 3600) / 60;
+  const int32_t secs = whole % 60;
+  const double fraction = seconds - static_cast<double>(hours * 3600 + minutes * 60 + secs);
+
+  // The milliseconds are the first three of six printed decimals: 0.9999996 prints as 1.000000
+  // and gives 000, with nothing carried into the seconds.
+  char decimals[32];
+  std::snprintf(decimals, sizeof decimals, "%f", fraction);
+  int32_t milliseconds = 0;
+  const char* point = decimals;
+  while (*point != '\0' && *point != '.') {
+    ++point;
+  }
+  if (*point == '.') {
+    for (int digit = 1; digit <= 3 && point[digit] >= '0' && point[digit] <= '9'; ++digit) {
+      milliseconds = milliseconds * 10 + (point[digit] - '0');
+    }
+  }
+
+  char text[64];
+  std::snprintf(text, sizeof text, "%d:%.2d:%.2d.%.3d", hours, minutes, secs, milliseconds);
+  return std::string(text);
+}
+
+}  // namespace quadrel
