@@ -8,12 +8,12 @@
 namespace quadrel::cli {
 
 struct CommandLine {
-  bool list_mode = false;       // "-l..."
-  bool area_search = false;     // "-r..."
-  std::string aspect_option;    // the whole last "-o..." argument; empty when none was given
-  std::string file_name;        // the first argument that names an existing entry
+  bool list_mode = false;     // "-l..."
+  bool area_search = false;   // "-r..."
+  std::string aspect_option;  // the whole last "-o..." argument; empty when none was given
+  std::string file_name;      // the first argument that names an existing entry
   bool file_found = false;
-  std::vector<char> echoed;     // recognised option letters, in the order they were met
+  std::vector<char> echoed;  // recognised option letters, in the order they were met
 };
 
 // Scans argv[1..argc-1]. An argument starting with '-' is judged by its second character only

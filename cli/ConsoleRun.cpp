@@ -1,5 +1,8 @@
 #include "cli/ConsoleRun.h"
 
+#include <iterator>
+#include <string_view>
+
 #include "cli/CommandLine.h"
 #include "core/Analysis.h"
 #include "core/CodeTables.h"
@@ -54,15 +57,24 @@ void PrintEchoes(Console& console, const CommandLine& line) {
 // The message for an engine failure; every code the engine does not name gets "エラー終了(%d)".
 std::string EngineFailureText(int32_t result) {
   switch (result) {
-    case RC_OPEN_FAILED: return "ファイルオープンエラー(R/W)";
-    case RC_READ_BUFFER: return "バッファ確保エラー(1)";
-    case RC_PACKET_BUFFER: return "バッファ確保エラー(2)";
-    case RC_NO_START_CODE: return "ストリームIDが見つかりません";
-    case RC_SIDE_NAME: return "iniファイル名生成エラー";
-    case RC_SIDE_CREATE: return "iniファイル生成エラー(W)";
-    case RC_WRITE_FAILED: return "アスペクト情報の書き換えに失敗しました";
-    case RC_NO_SEQUENCE_HEADER: return "シーケンスヘッダーが見つかりません";
-    default: return Format(text::kErrorEnd, result);
+    case RC_OPEN_FAILED:
+      return "ファイルオープンエラー(R/W)";
+    case RC_READ_BUFFER:
+      return "バッファ確保エラー(1)";
+    case RC_PACKET_BUFFER:
+      return "バッファ確保エラー(2)";
+    case RC_NO_START_CODE:
+      return "ストリームIDが見つかりません";
+    case RC_SIDE_NAME:
+      return "iniファイル名生成エラー";
+    case RC_SIDE_CREATE:
+      return "iniファイル生成エラー(W)";
+    case RC_WRITE_FAILED:
+      return "アスペクト情報の書き換えに失敗しました";
+    case RC_NO_SEQUENCE_HEADER:
+      return "シーケンスヘッダーが見つかりません";
+    default:
+      return Format(text::kErrorEnd, result);
   }
 }
 
@@ -90,16 +102,28 @@ int PrintOutcome(Console& console, int32_t result, bool list_mode) {
 // The text and exit code of an analysis that did not succeed.
 int ReportAnalysisFailure(Console& console, AnalysisStatus status) {
   switch (status) {
-    case AnalysisStatus::kTrailingZeros: return kExitUsage;  // empty or unreadable: no message
-    case AnalysisStatus::kHeadBuffer: console.Print(text::kHeadBuffer); return kExitFailed;
-    case AnalysisStatus::kHeadEmpty: console.Print(text::kHeadEmpty); return kExitFailed;
-    case AnalysisStatus::kTailBuffer: console.Print(text::kTailBuffer); return kExitFailed;
-    case AnalysisStatus::kTailShort: console.Print(text::kTailShort); return kExitFailed;
-    case AnalysisStatus::kNotMpeg: console.Print(text::kNotMpeg); return kExitNotMpeg;
+    case AnalysisStatus::kTrailingZeros:
+      return kExitUsage;  // empty or unreadable: no message
+    case AnalysisStatus::kHeadBuffer:
+      console.Print(text::kHeadBuffer);
+      return kExitFailed;
+    case AnalysisStatus::kHeadEmpty:
+      console.Print(text::kHeadEmpty);
+      return kExitFailed;
+    case AnalysisStatus::kTailBuffer:
+      console.Print(text::kTailBuffer);
+      return kExitFailed;
+    case AnalysisStatus::kTailShort:
+      console.Print(text::kTailShort);
+      return kExitFailed;
+    case AnalysisStatus::kNotMpeg:
+      console.Print(text::kNotMpeg);
+      return kExitNotMpeg;
     case AnalysisStatus::kNoSequenceHeader:
       console.Print(text::kNoSequenceHeader);
       return kExitNotMpeg;
-    case AnalysisStatus::kOk: break;
+    case AnalysisStatus::kOk:
+      break;
   }
   return kExitFailed;
 }
@@ -177,6 +201,23 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
 }  // namespace
 
 int RunProgram(int argc, const char* const* argv, Console& console, const RunOptions& options) {
+  // GNU-style queries come before everything, the banner included, so that tools such as
+  // help2man read a clean first line.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--version") {
+      console.Print(text::kVersionLine);
+      return kExitSuccess;
+    }
+    if (argument == "--help") {
+      PrintBanner(console);
+      for (size_t line = 0; line + 1 < std::size(text::kUsage); ++line) {
+        console.Print(text::kUsage[line]);  // all but the "no file name" error line
+      }
+      console.Print(text::kExitCodes);
+      return kExitSuccess;
+    }
+  }
   PrintBanner(console);
   if (argc <= 1) {
     for (const char* usage_line : text::kUsage) {

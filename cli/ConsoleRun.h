@@ -8,13 +8,13 @@
 namespace quadrel::cli {
 
 enum ExitCode : int {
-  kExitSuccess = 0,        // converted or listed
-  kExitUsage = 1,          // no arguments; or the file is empty or cannot be read to its end
-  kExitNoFile = 2,         // no argument names an existing entry
-  kExitBadAspect = 3,      // the "-o" number lies outside 0-15
-  kExitSameAspect = 4,     // the target equals the current code
-  kExitNotMpeg = 5,        // not MPEG, or no sequence header
-  kExitFailed = 6,         // the file could not be opened, analysed or converted
+  kExitSuccess = 0,     // converted or listed
+  kExitUsage = 1,       // no arguments; or the file is empty or cannot be read to its end
+  kExitNoFile = 2,      // no argument names an existing entry
+  kExitBadAspect = 3,   // the "-o" number lies outside 0-15
+  kExitSameAspect = 4,  // the target equals the current code
+  kExitNotMpeg = 5,     // not MPEG, or no sequence header
+  kExitFailed = 6,      // the file could not be opened, analysed or converted
 };
 
 struct RunOptions {

@@ -29,6 +29,16 @@ inline constexpr const char* kUsage[] = {
     "MPEG2...4:3<-->16:9を相互変換\n\n",
     "エラー:ファイル名が指定されていません\n\n",
 };
+inline constexpr const char* kVersionLine = "quadrelcmd (Quadrel) 0.51\n";
+inline constexpr const char* kExitCodes =
+    "終了コード\n"
+    "0 変換済、またはリストアップ終了\n"
+    "1 引数なし、または空のファイル・読めないファイル\n"
+    "2 ファイルが指定されていません\n"
+    "3 アスペクト番号が0～15内にありません\n"
+    "4 変換先アスペクトが変換元と同じです\n"
+    "5 MPEGではありません、またはシーケンスヘッダーが見つかりません\n"
+    "6 オープン・解析・変換のエラー\n";
 inline constexpr const char* kOptionL = "-l オプションセット\n";
 inline constexpr const char* kOptionO = "-o オプションセット\n";
 inline constexpr const char* kOptionR = "-r オプションセット\n";

@@ -16,9 +16,9 @@ inline constexpr uint32_t kTailBufferBytes = 1048576;  // 1 MiB
 inline constexpr uint32_t kOpenAttempts = 1001;
 
 struct OpenHooks {
-  std::function<void()> before_wait;                       // e.g. let the window repaint
+  std::function<void()> before_wait;                         // e.g. let the window repaint
   std::function<void(uint32_t failures)> on_failed_attempt;  // count of earlier failures
-  std::function<void(uint32_t ms)> wait;                   // defaults to sleeping
+  std::function<void(uint32_t ms)> wait;  // unset: SleepMilliseconds (tests pass a quick one)
   uint32_t wait_ms = 50;
 };
 
@@ -29,7 +29,9 @@ struct OpenResult {
 };
 
 // Opens `path` for reading and writing, trying up to 1001 times with a wait before every
-// attempt and one after the last. The caller owns and closes the file.
+// attempt and one after the success or the last failure (so 2 waits at best, 1002 when given
+// up); `before_wait` runs before every wait. The caller owns and closes the file. Unset hooks
+// are skipped.
 OpenResult OpenWithRetry(const char* path, const OpenHooks& hooks);
 
 enum class AnalysisStatus {
@@ -50,7 +52,7 @@ struct FileAnalysis {
   uint32_t head_length = 0;
   uint32_t tail_length = 0;
   int64_t tail_offset = 0;
-  ProbeRecord probe;
+  ProbeRecord probe;        // probe.result.head_length: the head bytes that arrived (a short read)
   std::string stream_kind;  // "ES" or "PS"
   int32_t mpeg_version = 0;
   uint8_t current_aspect = 0;
@@ -58,7 +60,12 @@ struct FileAnalysis {
 };
 
 // Analyses the open file (the caller's handle stays open on every path; the caller closes it).
-// Fills `analysis` as far as it gets; `open_failures` is the caller's to set.
+// Clears `analysis` but keeps `open_failures` (the caller's to set), then fills it as far as it
+// gets; stream_kind, mpeg_version, current_aspect and automatic_target only on kOk. The head is
+// the first 2 MiB (zeros included), or the data before the trailing zeros in a smaller file. The
+// tail is up to 1 MiB ending where the data ends; with less data than that, the tail is all the
+// data (tail_offset 0, tail_length file_size - trailing_zeros). Only the probe's buffers are
+// allocated here, and released on every path.
 AnalysisStatus AnalyzeFile(LargeFile& file, const char* path, FileAnalysis& analysis);
 
 // MPEG-1: always 12. MPEG-2: 2 <-> 3, any other code unchanged.

@@ -67,16 +67,22 @@ int DecodeSequenceHeader(const uint8_t* bytes, SequenceHeaderFields& fields) {
   auto shift = [&scratch](uint32_t bits) { return ShiftBufferLeft(scratch, sizeof scratch, bits); };
 
   fields.horizontal_size = static_cast<int32_t>(PeekBits16(scratch, 12));
-  if (shift(12) != 0) return 1;
+  if (shift(12) != 0)
+    return 1;
   fields.vertical_size = static_cast<int32_t>(PeekBits16(scratch, 12));
-  if (shift(12) != 0) return 1;
+  if (shift(12) != 0)
+    return 1;
   fields.aspect_ratio_information = static_cast<uint8_t>(PeekBits8(scratch, 4));
-  if (shift(4) != 0) return 1;
+  if (shift(4) != 0)
+    return 1;
   fields.frame_rate_code = static_cast<uint8_t>(PeekBits8(scratch, 4));
-  if (shift(4) != 0) return 1;
+  if (shift(4) != 0)
+    return 1;
   fields.bit_rate_value = static_cast<int32_t>(PeekBits32(scratch, 18));
-  if (shift(18) != 0) return 1;
-  if (shift(1) != 0) return 1;  // marker bit, not tested
+  if (shift(18) != 0)
+    return 1;
+  if (shift(1) != 0)
+    return 1;  // marker bit, not tested
   fields.vbv_buffer_bytes = static_cast<int32_t>(PeekBits16(scratch, 10)) * 2048;
   return 0;
 }

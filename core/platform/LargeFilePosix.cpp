@@ -29,8 +29,8 @@ int Open(LargeFile& file, const char* path, AccessMode mode) {
     return 1;
   }
   // O_NONBLOCK keeps a FIFO from blocking the open; anything but a regular file is refused below.
-  const int flags = (mode == AccessMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY |
-                    O_NONBLOCK;
+  const int flags =
+      (mode == AccessMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   int fd;
   do {
     fd = ::open(path, flags);

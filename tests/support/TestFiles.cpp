@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <iconv.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +20,8 @@ TempDir::TempDir() {
   static std::atomic<int> counter{0};
   const auto base = std::filesystem::temp_directory_path();
   for (;;) {
-    auto candidate = base / ("quadrel-test-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(counter++));
+    auto candidate =
+        base / ("quadrel-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     if (std::filesystem::create_directory(candidate)) {
       path_ = candidate;
       break;
@@ -35,7 +36,8 @@ TempDir::~TempDir() {
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) {
     throw std::runtime_error("cannot write " + path);
   }
@@ -75,8 +77,8 @@ std::string FirstDifference(const Bytes& expected, const Bytes& actual) {
   for (size_t i = 0; i < common; ++i) {
     if (expected[i] != actual[i]) {
       std::ostringstream out;
-      out << "first difference at offset " << i << ": expected 0x" << std::hex
-          << int{expected[i]} << ", got 0x" << int{actual[i]};
+      out << "first difference at offset " << i << ": expected 0x" << std::hex << int{expected[i]}
+          << ", got 0x" << int{actual[i]};
       return out.str();
     }
   }
@@ -130,13 +132,15 @@ std::string SamplePath(const std::string& name) {
   return FileExists(path) ? path : std::string();
 }
 
-std::string ToCp932(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
+namespace {
+
+std::string Convert(const std::string& input_text, const char* to, const char* from) {
+  iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) {
-    throw std::runtime_error("no CP932 converter");
+    throw std::runtime_error(std::string("no converter to ") + to);
   }
-  std::string input = utf8;
-  std::string output(utf8.size() * 2 + 16, '\0');
+  std::string input = input_text;
+  std::string output(input.size() * 3 + 16, '\0');
   char* in = input.data();
   size_t in_left = input.size();
   char* out = output.data();
@@ -144,10 +148,48 @@ std::string ToCp932(const std::string& utf8) {
   const size_t rc = iconv(cd, &in, &in_left, &out, &out_left);
   iconv_close(cd);
   if (rc == static_cast<size_t>(-1)) {
-    throw std::runtime_error("text not representable in CP932");
+    throw std::runtime_error(std::string("text not convertible to ") + to);
   }
   output.resize(output.size() - out_left);
   return output;
+}
+
+}  // namespace
+
+std::string ToCp932(const std::string& utf8) {
+  return Convert(utf8, "CP932", "UTF-8");
+}
+
+std::string FromCp932(const std::string& cp932) {
+  return Convert(cp932, "UTF-8", "CP932");
+}
+
+std::vector<uint64_t> FindSequenceHeaders(const Bytes& bytes) {
+  std::vector<uint64_t> positions;
+  for (size_t i = 0; i + 4 <= bytes.size(); ++i) {
+    if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] == 0xB3) {
+      positions.push_back(i);
+    }
+  }
+  return positions;
+}
+
+int64_t ModificationTimeNs(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    throw std::runtime_error("cannot stat " + path);
+  }
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+void SetModificationTimeNs(const std::string& path, int64_t ns) {
+  struct timespec times[2] = {};
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(ns / 1000000000);
+  times[1].tv_nsec = static_cast<long>(ns % 1000000000);
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+    throw std::runtime_error("cannot set the time of " + path);
+  }
 }
 
 }  // namespace quadrel::test

@@ -59,3 +59,17 @@ std::string SamplePath(const std::string& name);
 std::string ToCp932(const std::string& utf8);
 
 }  // namespace quadrel::test
+
+namespace quadrel::test {
+
+// The UTF-8 text of CP932 bytes (the inverse of ToCp932).
+std::string FromCp932(const std::string& cp932);
+
+// Positions of every "00 00 01 B3" in `bytes`.
+std::vector<uint64_t> FindSequenceHeaders(const Bytes& bytes);
+
+// A file's modification time in nanoseconds since the epoch, and setting it.
+int64_t ModificationTimeNs(const std::string& path);
+void SetModificationTimeNs(const std::string& path, int64_t ns);
+
+}  // namespace quadrel::test

@@ -48,8 +48,8 @@ TEST(CommandLine, AspectNumber) {
     int number;
   };
   const Case cases[] = {
-      {"-o3", 3},   {"-o7", 7},     {"-o12", 12},  {"-o15", 15}, {"-o16", 16}, {"-o123", 12},
-      {"-o", -48},  {"-o0", 0},     {"-oa", 49},   {"-o/", -1},  {"-o1a", 59}, {"-o\xff", -49},
+      {"-o3", 3},  {"-o7", 7}, {"-o12", 12}, {"-o15", 15}, {"-o16", 16}, {"-o123", 12},
+      {"-o", -48}, {"-o0", 0}, {"-oa", 49},  {"-o/", -1},  {"-o1a", 59}, {"-o\xff", -49},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AspectNumber(c.text), c.number) << c.text;

@@ -46,7 +46,8 @@ TEST(LargeFile, PositionBookkeeping) {
   TempDir dir;
   const std::string path = dir.File("clip.mpg");
   Bytes bytes(200);
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<uint8_t>(i);
   test::WriteFile(path, bytes);
   LargeFile file;
   ASSERT_EQ(Open(file, path.c_str(), AccessMode::kReadWrite), 0);
@@ -105,9 +106,9 @@ TEST(LargeFile, PathExists) {
     int result;
   };
   const Case cases[] = {
-      {dir.File("a.mpg"), 0},       {dir.path().string(), 0},   {dir.File("*.mpg"), 0},
-      {dir.File("*.m2v"), 1},       {dir.File("missing"), 1},   {dir.File("clip[1].mpg"), 0},
-      {dir.File("?.mpg"), 0},       {dir.File("nothere/*"), 1},
+      {dir.File("a.mpg"), 0}, {dir.path().string(), 0},   {dir.File("*.mpg"), 0},
+      {dir.File("*.m2v"), 1}, {dir.File("missing"), 1},   {dir.File("clip[1].mpg"), 0},
+      {dir.File("?.mpg"), 0}, {dir.File("nothere/*"), 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PathExists(c.path.c_str()), c.result) << c.path;
