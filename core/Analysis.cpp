@@ -1,0 +1,165 @@
+#include "core/Analysis.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "core/Clock.h"
+#include "core/CodeTables.h"
+
+namespace quadrel {
+namespace {
+
+// A buffer the analysis owns for one file; released on every way out.
+using Buffer = std::unique_ptr<uint8_t[]>;
+
+Buffer AllocateBuffer(uint32_t bytes) {
+  return Buffer(new (std::nothrow) uint8_t[bytes]);
+}
+
+// Where the two windows of the file lie. The tail ends where the data ends (before the trailing
+// zeros); when there is less data than a tail's worth, the tail is the data from position 0.
+void PlaceBuffers(FileAnalysis& analysis) {
+  const uint64_t size = analysis.file_size;
+  const uint64_t data_end =
+      analysis.trailing_zeros < size ? size - analysis.trailing_zeros : 0;  // 0: all zeros
+
+  // A file of 2 MiB or more reads its first 2 MiB, trailing zeros included.
+  analysis.head_length =
+      size >= kHeadBufferBytes ? kHeadBufferBytes : static_cast<uint32_t>(data_end);
+
+  uint64_t tail_length = size >= kTailBufferBytes ? kTailBufferBytes : size;
+  if (data_end >= tail_length) {
+    analysis.tail_offset = static_cast<int64_t>(data_end - tail_length);
+  } else {
+    analysis.tail_offset = 0;
+    tail_length = data_end;
+  }
+  analysis.tail_length = static_cast<uint32_t>(tail_length);
+}
+
+void CallIfSet(const std::function<void()>& hook) {
+  if (hook) {
+    hook();
+  }
+}
+
+}  // namespace
+
+OpenResult OpenWithRetry(const char* path, const OpenHooks& hooks) {
+  OpenResult result;
+  for (;;) {
+    CallIfSet(hooks.before_wait);
+    if (hooks.wait) {
+      hooks.wait(hooks.wait_ms);
+    } else {
+      SleepMilliseconds(hooks.wait_ms);
+    }
+    if (result.opened || result.open_failures >= kOpenAttempts) {
+      break;
+    }
+    if (Open(result.file, path, AccessMode::kReadWrite) == 0) {
+      result.opened = true;
+    } else {
+      if (hooks.on_failed_attempt) {
+        hooks.on_failed_attempt(result.open_failures);
+      }
+      ++result.open_failures;
+    }
+  }
+  return result;
+}
+
+AnalysisStatus AnalyzeFile(LargeFile& file, const char* path, FileAnalysis& analysis) {
+  const uint32_t open_failures = analysis.open_failures;
+  analysis = FileAnalysis{};
+  analysis.open_failures = open_failures;
+
+  analysis.file_size = file.size;
+  const std::optional<int64_t> trailing_zeros = CountTrailingZeros(path);
+  if (!trailing_zeros) {
+    return AnalysisStatus::kTrailingZeros;
+  }
+  analysis.trailing_zeros = static_cast<uint64_t>(*trailing_zeros);
+  PlaceBuffers(analysis);
+
+  // Both buffers are asked for before either answer is looked at.
+  const Buffer head = AllocateBuffer(analysis.head_length);
+  const Buffer tail = AllocateBuffer(analysis.tail_length);
+  if (!head) {
+    return AnalysisStatus::kHeadBuffer;
+  }
+  if (analysis.head_length == 0) {
+    return AnalysisStatus::kHeadEmpty;
+  }
+  Seek(file, 0, SeekOrigin::kBegin);
+  const uint32_t head_read = Read(file, head.get(), analysis.head_length);
+  if (head_read == 0) {
+    return AnalysisStatus::kHeadEmpty;
+  }
+  if (!tail) {
+    return AnalysisStatus::kTailBuffer;
+  }
+  if (analysis.tail_length > 0) {
+    if (Seek(file, analysis.tail_offset, SeekOrigin::kBegin) != analysis.tail_offset ||
+        Read(file, tail.get(), analysis.tail_length) != analysis.tail_length) {
+      return AnalysisStatus::kTailShort;
+    }
+  }
+
+  // A short head read is accepted; only the bytes that arrived are scanned.
+  ProbeResult& probe = analysis.probe.result;
+  probe.head_length = head_read;
+  probe.tail_length = analysis.tail_length;
+  probe.tail_offset = analysis.tail_offset;
+  ScanStartCodes(head.get(), tail.get(), analysis.probe);
+  DeriveStreamInfo(head.get(), tail.get(), analysis.probe);
+
+  if (probe.prefix_missing != 0) {
+    return AnalysisStatus::kNotMpeg;
+  }
+  if (probe.first_sequence_header == -1) {
+    return AnalysisStatus::kNoSequenceHeader;
+  }
+  analysis.stream_kind = probe.first_pack == -1 ? "ES" : "PS";
+  analysis.mpeg_version = analysis.probe.info.mpeg_version;
+  analysis.current_aspect = analysis.probe.info.sequence_header.aspect_ratio_information;
+  analysis.automatic_target = AutomaticTarget(analysis.mpeg_version, analysis.current_aspect);
+  return AnalysisStatus::kOk;
+}
+
+int32_t AutomaticTarget(int32_t mpeg_version, uint8_t current_aspect) {
+  if (mpeg_version == 1) {
+    return 12;  // the VideoCD 4:3 code
+  }
+  switch (current_aspect) {
+    case 2:
+      return 3;
+    case 3:
+      return 2;
+    default:
+      return current_aspect;
+  }
+}
+
+std::string InformationLine(const FileAnalysis& analysis, bool with_version) {
+  const SequenceHeaderFields& header = analysis.probe.info.sequence_header;
+  const char* frame_rate = kFrameRateNames[header.frame_rate_code & 0x0Fu];
+  const double kilobits = static_cast<double>(header.bit_rate_value * 400) * 0.001;
+  const std::string playing_time =
+      FormatPlayingTime(analysis.probe.info.scr_duration).value_or(std::string());
+  const std::string size = FormatWithThousands(static_cast<int64_t>(analysis.file_size));
+
+  char text[512];
+  if (with_version) {
+    std::snprintf(text, sizeof text, "MPEG-%d %dx%d %sfps %.2fkbps %s %s", analysis.mpeg_version,
+                  header.horizontal_size, header.vertical_size, frame_rate, kilobits,
+                  playing_time.c_str(), size.c_str());
+  } else {
+    std::snprintf(text, sizeof text, "%dx%d %sfps %.2fkbps %s %s", header.horizontal_size,
+                  header.vertical_size, frame_rate, kilobits, playing_time.c_str(), size.c_str());
+  }
+  return std::string(text);
+}
+
+}  // namespace quadrel
