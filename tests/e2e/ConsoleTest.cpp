@@ -16,12 +16,12 @@ const std::string kBanner =
     "\n-------------------------------------------------\nQuadrel CUI版 v0.51\n";
 
 // Runs quadrelcmd and checks that its output is exactly code page 932; returns it as UTF-8.
-struct Run {
+struct Outcome {
   int exit_code;
   std::string text;
 };
 
-Run Quadrelcmd(const std::vector<std::string>& args) {
+Outcome Quadrelcmd(const std::vector<std::string>& args) {
   const ProcessResult result = RunProcess(BinaryPath("quadrelcmd"), args);
   EXPECT_EQ(result.errors, "") << "nothing may go to standard error";
   const std::string text = FromCp932(result.output);
@@ -107,7 +107,7 @@ TEST_F(ConsoleTest, BannerUsageAndArgumentScan) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    const Run run = Quadrelcmd(c.args);
+    const Outcome run = Quadrelcmd(c.args);
     EXPECT_EQ(run.exit_code, c.exit_code);
     EXPECT_EQ(run.text, c.text);
   }
@@ -119,7 +119,7 @@ TEST_F(ConsoleTest, ConvertsDvdProgramStreamAndKeepsItsTime) {
   const std::vector<uint64_t> headers = FindSequenceHeaders(before);
   ASSERT_GT(headers.size(), 2u);
 
-  const Run run = Quadrelcmd({path});
+  const Outcome run = Quadrelcmd({path});
   EXPECT_EQ(run.exit_code, 0);
   const std::string expected = "^" + kBanner + "変換元アスペクト:4:3\n変換先アスペクト:16:9\n" +
                                InfoLine("MPEG-2 720x480 29\\.97fps", path) +
@@ -142,7 +142,7 @@ TEST_F(ConsoleTest, ConvertsDvdProgramStreamAndKeepsItsTime) {
   EXPECT_EQ(ModificationTimeNs(path), kOldTime);
 
   // A second conversion goes back to 4:3 and leaves the backup file as it was.
-  const Run again = Quadrelcmd({path});
+  const Outcome again = Quadrelcmd({path});
   EXPECT_EQ(again.exit_code, 0);
   EXPECT_NE(again.text.find("変換元アスペクト:16:9\n変換先アスペクト:4:3\n"), std::string::npos);
   EXPECT_NE(again.text.find("\n変換済\n"), std::string::npos);
@@ -214,7 +214,7 @@ TEST_F(ConsoleTest, TargetChoices) {
     const Bytes before = ReadFile(path);
     std::vector<std::string> args = c.options;
     args.push_back(path);
-    const Run run = Quadrelcmd(args);
+    const Outcome run = Quadrelcmd(args);
     EXPECT_EQ(run.exit_code, c.exit_code);
     EXPECT_EQ(run.text.substr(0, kBanner.size() + c.lines.size()), kBanner + c.lines);
     const Bytes after = ReadFile(path);
@@ -239,7 +239,7 @@ TEST_F(ConsoleTest, ListsHeadersWithoutChangingTheVideo) {
   const std::string path = Copy("dvd_ntsc_43.mpg", "clip.mpg");
   const Bytes before = ReadFile(path);
   const std::vector<uint64_t> headers = FindSequenceHeaders(before);
-  const Run run = Quadrelcmd({"-l", path});
+  const Outcome run = Quadrelcmd({"-l", path});
   EXPECT_EQ(run.exit_code, 0);
   const std::string expected =
       "^" + kBanner + "-l オプションセット\n変換元アスペクト:4:3\n変換先アスペクト:16:9\n" +
@@ -266,7 +266,7 @@ TEST_F(ConsoleTest, ListsHeadersWithoutChangingTheVideo) {
 TEST_F(ConsoleTest, NotMpegAndDamagedStreams) {
   const std::string text_file = dir_.File("notes.mpg");
   WriteText(text_file, "these are not the bytes of a video\n");
-  const Run not_mpeg = Quadrelcmd({text_file});
+  const Outcome not_mpeg = Quadrelcmd({text_file});
   EXPECT_EQ(not_mpeg.exit_code, 5);
   EXPECT_EQ(not_mpeg.text, kBanner + "MPEGではありません\n");
 
@@ -280,7 +280,7 @@ TEST_F(ConsoleTest, NotMpegAndDamagedStreams) {
   WriteFile(damaged, bytes);
   SetModificationTimeNs(damaged, kOldTime);
 
-  const Run stopped = Quadrelcmd({damaged});
+  const Outcome stopped = Quadrelcmd({damaged});
   EXPECT_EQ(stopped.exit_code, 6);
   EXPECT_NE(stopped.text.find("\nストリームIDが見つかりません(0xff 0xff 0xff)\n"),
             std::string::npos)
@@ -290,7 +290,7 @@ TEST_F(ConsoleTest, NotMpegAndDamagedStreams) {
   EXPECT_EQ(ModificationTimeNs(damaged), kOldTime);
 
   // With the area search the 300 damaged bytes exceed its 256-byte range.
-  const Run searched = Quadrelcmd({"-r", "-o2", damaged});
+  const Outcome searched = Quadrelcmd({"-r", "-o2", damaged});
   EXPECT_EQ(searched.exit_code, 6);
   EXPECT_TRUE(searched.text.ends_with("\nエラー終了(-8)\nエラー終了(-8)\n")) << searched.text;
 }

@@ -1,0 +1,110 @@
+#include "gui/FileIntake.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string_view>
+
+#include "core/CodeTables.h"
+
+namespace quadrel::gui {
+namespace {
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+std::string Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list measure;
+  va_copy(measure, args);
+  const int length = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  std::string text;
+  if (length > 0) {
+    text.resize(static_cast<size_t>(length) + 1);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<size_t>(length));
+  }
+  va_end(args);
+  return text;
+}
+
+constexpr std::string_view kSeparators =
+#ifdef _WIN32
+    "\\/:";
+#else
+    "/";
+#endif
+
+std::string FailureMessage(AnalysisStatus status, const std::string& file_name) {
+  switch (status) {
+    case AnalysisStatus::kOk:
+      break;
+    case AnalysisStatus::kTrailingZeros:
+      return Format(text::kUnreadable, file_name.c_str());
+    case AnalysisStatus::kHeadBuffer:
+      return text::kHeadBuffer;
+    case AnalysisStatus::kHeadEmpty:
+      return text::kHeadEmpty;
+    case AnalysisStatus::kTailBuffer:
+      return text::kTailBuffer;
+    case AnalysisStatus::kTailShort:
+      return text::kTailShort;
+    case AnalysisStatus::kNotMpeg:
+      return Format(text::kNotMpeg, file_name.c_str());
+    case AnalysisStatus::kNoSequenceHeader:
+      return Format(text::kNoSequenceHeader, file_name.c_str());
+  }
+  return {};
+}
+
+RowTexts RowFromAnalysis(const PathParts& parts, const FileAnalysis& analysis) {
+  const NameTable& names = AspectNameTable(analysis.mpeg_version);
+  const char* target = names[static_cast<size_t>(analysis.automatic_target & 15)];
+  RowTexts row;
+  row[kColumnStatus] = Format(text::kWillConvert, target, static_cast<int>(analysis.open_failures));
+  row[kColumnFileName] = parts.file_name;
+  row[kColumnDirectory] = parts.directory;
+  row[kColumnVersion] = std::to_string(analysis.mpeg_version);
+  row[kColumnSourceAspect] = names[analysis.current_aspect & 15u];
+  row[kColumnTargetAspect] = target;
+  row[kColumnInformation] = InformationLine(analysis, /*with_version=*/false);
+  row[kColumnStream] = analysis.stream_kind;
+  return row;
+}
+
+}  // namespace
+
+PathParts SplitPath(const std::string& path) {
+  const size_t last = path.find_last_of(kSeparators);
+  if (last == std::string::npos) {
+    return {std::string(), path};
+  }
+  return {path.substr(0, last + 1), path.substr(last + 1)};
+}
+
+std::string OpenAttemptText(uint32_t failures) {
+  return Format(text::kOpenAttempt, static_cast<int>(failures));
+}
+
+IntakeResult FinishIntake(OpenResult& opened, const std::string& path) {
+  const PathParts parts = SplitPath(path);
+  IntakeResult result;
+  if (!opened.opened) {
+    result.message =
+        Format(text::kOpenGivenUp, parts.file_name.c_str(), static_cast<int>(opened.open_failures));
+    return result;
+  }
+  FileAnalysis analysis;
+  analysis.open_failures = opened.open_failures;
+  const AnalysisStatus status = AnalyzeFile(opened.file, path.c_str(), analysis);
+  Close(opened.file);
+  if (status != AnalysisStatus::kOk) {
+    result.message = FailureMessage(status, parts.file_name);
+    return result;
+  }
+  result.listed = true;
+  result.row = RowFromAnalysis(parts, analysis);
+  return result;
+}
+
+}  // namespace quadrel::gui

@@ -1,0 +1,63 @@
+// Taking a dropped file into the main window's list: the texts of its row when the analysis
+// succeeds, the message box text when it does not. Qt-free; the window only shows the outcome.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/Analysis.h"
+
+namespace quadrel::gui {
+
+namespace text {
+inline constexpr const char* kOpenAttempt = "RW %d";
+inline constexpr const char* kOpenGivenUp = "%s 何らかの原因で、読み書きができない状態です(%d)\n";
+inline constexpr const char* kHeadBuffer = "headbuf error";
+inline constexpr const char* kHeadEmpty = "begin readsize=0";
+inline constexpr const char* kTailBuffer = "tailbuf NULL";
+inline constexpr const char* kTailShort = "tail read<";
+inline constexpr const char* kNotMpeg = "%sは、MPEGではありません";
+inline constexpr const char* kUnreadable = "%sは、空のファイルか、最後まで読めないファイルです";
+inline constexpr const char* kNoSequenceHeader = "%sは、シーケンスヘッダーが見つかりません";
+inline constexpr const char* kWillConvert = "%sに変換します(%d)";
+}  // namespace text
+
+// Columns of the main window's list. The status column is the row's caption; the others are its
+// sub-items 0 to 6, so sub-item i is column i + 1.
+enum Column : int {
+  kColumnStatus = 0,
+  kColumnFileName = 1,      // sub-item 0: the path's last part
+  kColumnDirectory = 2,     // sub-item 1: the rest, ending in a separator
+  kColumnVersion = 3,       // sub-item 2: "1" or "2"
+  kColumnSourceAspect = 4,  // sub-item 3
+  kColumnTargetAspect = 5,  // sub-item 4
+  kColumnInformation = 6,   // sub-item 5
+  kColumnStream = 7,        // sub-item 6: "ES" or "PS"
+  kColumnCount = 8,
+};
+
+using RowTexts = std::array<std::string, kColumnCount>;
+
+struct PathParts {
+  std::string directory;  // up to and including the last separator; empty when there is none
+  std::string file_name;  // everything after it
+};
+
+// Splits a path at its last separator, so that directory + file_name is the path again.
+PathParts SplitPath(const std::string& path);
+
+// Panel 0's text after a failed open attempt; `failures` counts the earlier ones.
+std::string OpenAttemptText(uint32_t failures);
+
+struct IntakeResult {
+  bool listed = false;  // the file gets a row
+  RowTexts row;         // when listed: every cell of the new row
+  std::string message;  // when not listed: the message box text
+};
+
+// Finishes taking in `path` after OpenWithRetry: analyses the opened file and closes it, and
+// gives the row or the message. A file that was not opened gives the open message.
+IntakeResult FinishIntake(OpenResult& opened, const std::string& path);
+
+}  // namespace quadrel::gui

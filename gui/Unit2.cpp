@@ -1,0 +1,44 @@
+#include "gui/Unit2.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "gui/FormFont.h"
+#include "gui/Unit1.h"
+
+namespace quadrel::gui {
+
+TForm2::TForm2(TForm1* form1)
+    : QDialog(form1, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), form1_(form1) {
+  setObjectName("Form2");
+  setWindowTitle(QString::fromUtf8("処理結果"));
+  setFont(FormFont(11));
+  setModal(true);
+
+  Memo1 = new QPlainTextEdit(this);
+  Memo1->setObjectName("Memo1");
+  QPalette palette = Memo1->palette();
+  palette.setColor(QPalette::Base, QColor(255, 251, 240));  // cream
+  Memo1->setPalette(palette);
+
+  Button1 = new QPushButton(QString::fromUtf8("了解"), this);
+  Button1->setObjectName("Button1");
+  Button1->setFixedHeight(25);
+  connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(Memo1, 1);
+  layout->addWidget(Button1);
+  resize(385, 238);
+}
+
+void TForm2::Button1Click() {
+  accept();
+  form1_->ListView1->clear();
+}
+
+}  // namespace quadrel::gui

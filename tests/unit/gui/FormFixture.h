@@ -1,0 +1,83 @@
+// A main window for one test: its settings file in a fresh folder, open attempts without waits,
+// and message boxes caught as texts.
+#pragma once
+
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QStringList>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "gui/Unit1.h"
+#include "tests/support/TestFiles.h"
+
+namespace quadrel::test {
+
+class FormFixture : public ::testing::Test {
+protected:
+  std::string SettingsPath() const { return dir_.File("quadrel.ini"); }
+
+  // A new main window, reading the settings file as it stands.
+  gui::TForm1& MakeForm() {
+    gui::TForm1::Options options;
+    options.settings_path = SettingsPath();
+    options.program_dir = QString::fromStdString(dir_.path().string());
+    options.open_wait = [this](uint32_t) {
+      if (on_open_wait_) {
+        on_open_wait_();
+      }
+    };
+    form_ = std::make_unique<gui::TForm1>(options);
+    form_->SetMessageSink([this](const QString& text) { messages_ << text; });
+    return *form_;
+  }
+
+  // Destroys the window, which writes the settings file.
+  void CloseForm() { form_.reset(); }
+
+  // Drags the files onto the window and drops them there, as a file manager does, then lets the
+  // window take them in.
+  void Drop(const QStringList& paths) {
+    QList<QUrl> urls;
+    for (const QString& path : paths) {
+      urls << QUrl::fromLocalFile(path);
+    }
+    QMimeData mime;
+    mime.setUrls(urls);
+    const QPoint where(form_->width() / 2, form_->height() / 2);
+    QDragEnterEvent enter(where, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form_.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(where, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form_.get(), &drop);
+    ASSERT_TRUE(drop.isAccepted());
+    QCoreApplication::processEvents();
+  }
+
+  int RowCount() const { return form_->ListView1->topLevelItemCount(); }
+
+  QStringList Row(int index) const {
+    QStringList texts;
+    const QTreeWidgetItem* item = form_->ListView1->topLevelItem(index);
+    for (int column = 0; item != nullptr && column < item->columnCount(); ++column) {
+      texts << item->text(column);
+    }
+    return texts;
+  }
+
+  std::string File(const std::string& name) const { return dir_.File(name); }
+
+  TempDir dir_;
+  std::unique_ptr<gui::TForm1> form_;
+  QStringList messages_;
+  std::function<void()> on_open_wait_;
+};
+
+}  // namespace quadrel::test
