@@ -1,7 +1,14 @@
 #include "cli/ConsoleText.h"
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <iconv.h>
 #include <langinfo.h>
+#endif
 
 #include <cerrno>
 #include <cstdarg>
@@ -26,6 +33,40 @@ std::string Format(const char* format, ...) {
   va_end(args);
   return result;
 }
+
+#ifdef _WIN32
+
+// A Windows console shows code page 932 as written, so the bytes are the same whether standard
+// output is a console or redirected.
+Console::Console(std::FILE* out, bool /*terminal*/) : out_(out), converter_(nullptr) {}
+
+Console::~Console() {
+  Flush();
+}
+
+std::string Console::Convert(std::string_view utf8) {
+  if (utf8.empty()) {
+    return std::string();
+  }
+  const int length = static_cast<int>(utf8.size());
+  const int wide_length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+  if (wide_length <= 0) {
+    return std::string(utf8);
+  }
+  std::wstring wide(static_cast<size_t>(wide_length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), wide_length);
+  const int cp932_length =
+      WideCharToMultiByte(932, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
+  if (cp932_length <= 0) {
+    return std::string(utf8);
+  }
+  std::string output(static_cast<size_t>(cp932_length), '\0');
+  WideCharToMultiByte(932, 0, wide.data(), wide_length, output.data(), cp932_length, nullptr,
+                      nullptr);
+  return output;
+}
+
+#else
 
 Console::Console(std::FILE* out, bool terminal) : out_(out), converter_(nullptr) {
   const char* target = "CP932";
@@ -81,6 +122,8 @@ std::string Console::Convert(std::string_view utf8) {
   output.resize(output.size() - out_left);
   return output;
 }
+
+#endif  // _WIN32
 
 void Console::Print(std::string_view utf8) {
   const std::string bytes = Convert(utf8);

@@ -16,8 +16,8 @@ TEST(LargeFile, OpenNeverCreatesAndRefusesDirectories) {
   EXPECT_EQ(Open(file, dir.File("missing.mpg").c_str(), AccessMode::kReadWrite), 1);
   EXPECT_EQ(Open(file, dir.File("missing.mpg").c_str(), AccessMode::kRead), 1);
   EXPECT_FALSE(test::FileExists(dir.File("missing.mpg")));
-  EXPECT_EQ(Open(file, dir.path().c_str(), AccessMode::kRead), 1);
-  EXPECT_EQ(Open(file, dir.path().c_str(), AccessMode::kReadWrite), 1);
+  EXPECT_EQ(Open(file, dir.path().string().c_str(), AccessMode::kRead), 1);
+  EXPECT_EQ(Open(file, dir.path().string().c_str(), AccessMode::kReadWrite), 1);
   EXPECT_EQ(file.handle, kInvalidHandle);
 }
 

@@ -1,0 +1,166 @@
+// LargeFile on Windows: KERNEL32's CreateFileA, SetFilePointer, ReadFile, WriteFile, CloseHandle,
+// FindFirstFileA. Paths are in the ANSI code page, as the programs receive them.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include "core/LargeFile.h"
+
+namespace quadrel {
+namespace {
+
+FileFaultHook g_fault_hook = nullptr;
+
+bool Faulted(FileOp op) {
+  return g_fault_hook != nullptr && g_fault_hook(op);
+}
+
+// A 64-bit value handed over in two 32-bit halves: the low half counts as unsigned, so a low half
+// with every bit set is 4,294,967,295 and not minus one.
+int64_t Assemble(LONG high, DWORD low) {
+  return static_cast<int64_t>(high) * 4294967296LL + static_cast<int64_t>(low);
+}
+
+// Where the OS pointer stands now.
+int64_t CurrentPosition(HANDLE handle) {
+  LONG high = 0;
+  SetLastError(NO_ERROR);
+  const DWORD low = SetFilePointer(handle, 0, &high, FILE_CURRENT);
+  if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
+    return -1;
+  }
+  return Assemble(high, low);
+}
+
+}  // namespace
+
+void SetFileFaultHook(FileFaultHook hook) {
+  g_fault_hook = hook;
+}
+
+int Open(LargeFile& file, const char* path, AccessMode mode) {
+  file.handle = kInvalidHandle;
+  if (Faulted(FileOp::kOpen)) {
+    return 1;
+  }
+  const DWORD access = mode == AccessMode::kRead ? GENERIC_READ : (GENERIC_READ | GENERIC_WRITE);
+  // OPEN_EXISTING never creates a file; without FILE_FLAG_BACKUP_SEMANTICS a directory fails too.
+  HANDLE handle = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return 1;
+  }
+  // Devices ("CON", "NUL", pipes) open as well; only a file on a disk has a size and positions.
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    return 1;
+  }
+  DWORD high = 0;
+  SetLastError(NO_ERROR);
+  const DWORD low = GetFileSize(handle, &high);
+  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+    CloseHandle(handle);
+    return 1;
+  }
+  file.handle = handle;
+  file.size = static_cast<uint64_t>(high) * 4294967296ULL + static_cast<uint64_t>(low);
+  return 0;
+}
+
+int64_t Seek(LargeFile& file, int64_t offset, SeekOrigin origin) {
+  const DWORD method = origin == SeekOrigin::kBegin     ? FILE_BEGIN
+                       : origin == SeekOrigin::kCurrent ? FILE_CURRENT
+                                                        : FILE_END;
+  int64_t result = -1;
+  if (!Faulted(FileOp::kSeek)) {
+    const auto bits = static_cast<uint64_t>(offset);
+    LONG high = static_cast<LONG>(static_cast<DWORD>(bits >> 32));
+    SetLastError(NO_ERROR);
+    const DWORD low =
+        SetFilePointer(file.handle, static_cast<LONG>(static_cast<DWORD>(bits)), &high, method);
+    if (low != INVALID_SET_FILE_POINTER || GetLastError() == NO_ERROR) {
+      result = Assemble(high, low);
+    }
+  }
+  if (result < 0) {
+    // The pointer did not move (a negative target, a bad handle): report where it stands.
+    result = CurrentPosition(file.handle);
+  }
+  file.position = result;
+  return file.position;
+}
+
+uint32_t Read(LargeFile& file, void* buffer, uint32_t count) {
+  if (Faulted(FileOp::kRead)) {
+    return 0;
+  }
+  DWORD done = 0;
+  if (!ReadFile(file.handle, buffer, count, &done, nullptr)) {
+    return 0;
+  }
+  file.position += done;
+  return done;
+}
+
+uint32_t Write(LargeFile& file, const void* buffer, uint32_t count) {
+  if (Faulted(FileOp::kWrite)) {
+    return 0;
+  }
+  DWORD done = 0;
+  if (!WriteFile(file.handle, buffer, count, &done, nullptr)) {
+    return 0;
+  }
+  return done;
+}
+
+int Close(LargeFile& file) {
+  if (Faulted(FileOp::kClose)) {
+    // The handle is released all the same, so a refused close never leaks it.
+    CloseHandle(file.handle);
+    return 0;
+  }
+  return CloseHandle(file.handle) ? 1 : 0;
+}
+
+int PathExists(const char* path) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(path, &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    return 1;
+  }
+  FindClose(search);
+  return 0;
+}
+
+int Create(LargeFile& file, const char* path) {
+  file.handle = kInvalidHandle;
+  if (Faulted(FileOp::kCreate)) {
+    return 1;
+  }
+  HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return 1;
+  }
+  file.handle = handle;
+  file.size = 0;
+  file.position = 0;
+  return 0;
+}
+
+int Sync(LargeFile& file) {
+  if (Faulted(FileOp::kSync)) {
+    return 1;
+  }
+  return FlushFileBuffers(file.handle) ? 0 : 1;
+}
+
+int RemoveFile(const char* path) {
+  if (Faulted(FileOp::kRemove)) {
+    return 1;
+  }
+  return DeleteFileA(path) ? 0 : 1;
+}
+
+}  // namespace quadrel
