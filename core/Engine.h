@@ -3,6 +3,7 @@
 // recording each position in the backup file before the byte changes. Or lists those headers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,17 +13,19 @@ inline constexpr uint8_t FLAG_LIST_HEADERS = 0x80;  // list headers, change noth
 inline constexpr uint8_t FLAG_AREA_SEARCH = 0x40;   // search forward for a start-code prefix
 
 inline constexpr uint32_t kDefaultHeaderSearchLimit = 256;
+// Size of each read from the video. Results never depend on it; tests vary it.
+inline constexpr size_t kDefaultReadBlockSize = 1048576;
 
 enum : int32_t {
   RC_BACKUP_CREATED = 0,       // walk ended; this call created the backup file
   RC_DONE = 1,                 // walk ended; no backup file created (existed, listing, stop)
-  RC_OPEN_FAILED = -1,         // video not opened read-write; or a bare-stream block read failed
+  RC_OPEN_FAILED = -1,         // video not opened read-write; or a read of it failed
   RC_READ_BUFFER = -2,         // read buffer not obtained
-  RC_PACKET_BUFFER = -3,       // packet buffer not obtained
+  RC_PACKET_BUFFER = -3,       // packet buffer not obtained (no longer returned: no such buffer)
   RC_NO_START_CODE = -4,       // program stream: no 00 00 01 at the walk position
   RC_SIDE_NAME = -5,           // backup file name not formed
-  RC_SIDE_CREATE = -6,         // a side file not created or its line not written
-  RC_WRITE_FAILED = -7,        // the new aspect byte not written
+  RC_SIDE_CREATE = -6,         // a side file not created, a line not written or not synced
+  RC_WRITE_FAILED = -7,        // the new aspect byte not written, or the video not synced
   RC_SEARCH_LIMIT = -8,        // area search found no 00 00 01 within the limit
   RC_NO_SEQUENCE_HEADER = -9,  // no complete sequence header in the first 1 MiB
 };
@@ -55,6 +58,25 @@ public:
 };
 
 // Converts (or lists) one file. The caller does not hold the video open. Returns an RC_ code.
-int32_t RewriteAspect(ConversionJob& job, EngineHooks& hooks, uint32_t header_search_limit);
+//
+// The first sequence header in the file's first MiB is the pattern: every sequence header with
+// its start code, picture size and frame_rate_code gets `target_aspect` in its aspect code. A
+// header at byte 0 makes the file a bare video stream (every byte examined); otherwise the
+// engine walks packs and packets and examines the payload of stream 0xE0 only.
+//
+// Hooks, on the caller's thread: per walk step of a program stream (a pack, a packet, or a
+// start-code search) and per MiB of a bare stream, AbortRequested, then ShowWalkProgress and
+// Pump; ShowMatchProgress at each match, after its position reached the backup file and before
+// the byte changes; ShowStreamIdError once before RC_NO_START_CODE. The match percent is
+// position / size * 100 in single precision, with position the match position in a bare stream
+// and, in a program stream, the packet's position plus 65,535 (at most up to the file's end).
+//
+// The backup file is created only when none exists, and each position reaches it before the
+// byte changes. A backup file this call created that holds no position when the call ends (a
+// stop or failure before the first match) is removed; the call then returns RC_DONE rather than
+// RC_BACKUP_CREATED. `header_search_limit` bounds the area search (FLAG_AREA_SEARCH): it tests
+// at most limit - 1 positions per step.
+int32_t RewriteAspect(ConversionJob& job, EngineHooks& hooks, uint32_t header_search_limit,
+                      size_t read_block_size = kDefaultReadBlockSize);
 
 }  // namespace quadrel

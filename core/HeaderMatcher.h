@@ -1,0 +1,67 @@
+// Finds the sequence headers that match a pattern in a stream of bytes fed in pieces.
+//
+// The rule, byte by byte: an 8-byte window holds the last eight bytes fed (zeros before the
+// first). When a byte enters the window and the seven bytes before it equal pattern bytes 0-6,
+// the byte is noted as "byte 7 as found" and reduced in the window to its low four bits (its
+// frame_rate_code); if it then equals pattern byte 7 the window is a match, and the byte's file
+// position is the match position. The window survives from one Feed to the next, so a header
+// split between two payloads is found at its byte 7 in the later one.
+//
+// Feed follows that rule exactly but jumps from one "01 B3" pair to the next instead of moving
+// the window over every byte. A small value type; one thread.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace quadrel {
+
+struct HeaderMatch {
+  uint64_t position = 0;                  // file position of the header's byte 7
+  std::array<uint8_t, 4> header_bytes{};  // window bytes 4-6, then byte 7 as found
+};
+
+class MatchSink {
+public:
+  virtual ~MatchSink() = default;
+  // Called for each match, in stream order. Returning false stops the Feed that called it.
+  virtual bool OnMatch(const HeaderMatch& match) = 0;
+};
+
+class HeaderMatcher {
+public:
+  // `pattern`: bytes 0-7 of the first sequence header; byte 7 is reduced to its low four bits.
+  explicit HeaderMatcher(const std::array<uint8_t, 8>& pattern);
+
+  // Feeds `count` bytes whose first lies at file position `position` (the bytes themselves lie
+  // one after another in the file). False when the sink stopped it.
+  bool Feed(const uint8_t* data, size_t count, uint64_t position, MatchSink& sink);
+
+private:
+  // The window's value of the byte with stream index `index` while a piece is fed.
+  uint8_t WindowValue(uint64_t index) const;
+  // Tests the header whose byte 7 has stream index `index` (its 0xB3 stands four before).
+  bool TestCandidate(uint64_t index, MatchSink& sink);
+
+  std::array<uint8_t, 8> pattern_;
+  // The window's last seven bytes, as the window holds them (reduced bytes reduced).
+  std::array<uint8_t, 7> tail_{};
+  // Stream index of the next byte. Indexes start at 7, so that the window's seven leading zeros
+  // have indexes 0-6.
+  uint64_t fed_ = 7;
+  // The piece being fed.
+  static constexpr size_t kNone = SIZE_MAX;
+  const uint8_t* data_ = nullptr;
+  size_t count_ = 0;
+  uint64_t base_ = 0;      // stream index of data_[0]
+  uint64_t position_ = 0;  // file position of data_[0]
+  // Stream indexes of the bytes in this piece reduced so far (at most the last two matter: two
+  // bytes 7 of overlapping headers lie at least five apart).
+  uint64_t reduced_[2] = {};
+  int reduced_count_ = 0;
+  // Index in the piece of a 0xB3 that follows a reduced byte and still waits for its test.
+  size_t pending_ = kNone;
+};
+
+}  // namespace quadrel

@@ -1,0 +1,223 @@
+#include "core/SideFiles.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+namespace quadrel {
+namespace {
+
+constexpr uint64_t kMaxPosition = static_cast<uint64_t>(INT64_MAX);
+
+#ifdef _WIN32
+constexpr const char* kPathSeparators = "\\/";
+#else
+constexpr const char* kPathSeparators = "/";
+#endif
+
+bool WriteAll(LargeFile& file, const std::string& text) {
+  const auto count = static_cast<uint32_t>(text.size());
+  return Write(file, text.data(), count) == count;
+}
+
+// Parses a line of decimal digits no greater than `max`.
+std::optional<uint64_t> ParseDecimal(const std::string& line, uint64_t max) {
+  if (line.empty() || line.size() > 19) {
+    return std::nullopt;
+  }
+  uint64_t value = 0;
+  for (const char c : line) {
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (value > max) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::string> BuildSideFilePath(const std::string& video_path) {
+  if (video_path.empty() || video_path.find('\0') != std::string::npos) {
+    return std::nullopt;
+  }
+  const size_t separator = video_path.find_last_of(kPathSeparators);
+  size_t name_start = separator == std::string::npos ? 0 : separator + 1;
+#ifdef _WIN32
+  if (name_start == 0 && video_path.size() >= 2 && video_path[1] == ':') {
+    name_start = 2;  // "D:clip.mpg": a drive without a directory
+  }
+#endif
+  if (name_start == video_path.size()) {
+    return std::nullopt;  // no file name: a folder
+  }
+  const size_t dot = video_path.rfind('.');
+  const size_t end = dot != std::string::npos && dot >= name_start ? dot : video_path.size();
+  if (end == 0) {
+    return std::nullopt;  // ".ext" alone would name a side file in the working folder
+  }
+  return video_path.substr(0, end);
+}
+
+std::string FormatHeaderListLine(uint64_t position, const std::array<uint8_t, 4>& header_bytes,
+                                 std::span<const uint8_t> buffer_bytes) {
+  const bool agree =
+      buffer_bytes.size() == 4 && std::memcmp(buffer_bytes.data(), header_bytes.data(), 4) == 0;
+  char line[96];
+  std::snprintf(line, sizeof line, "%12" PRIu64 " %08" PRIx64 " %02x %02x %02x %02x (%s)", position,
+                position, header_bytes[0], header_bytes[1], header_bytes[2], header_bytes[3],
+                agree ? "-" : "*");
+  return line;
+}
+
+// --- BackupFileWriter ---------------------------------------------------------------------------
+
+BackupFileWriter::~BackupFileWriter() {
+  Finish();
+}
+
+bool BackupFileWriter::Create(const std::string& path, uint8_t former_byte) {
+  if (open_) {
+    return false;
+  }
+  if (quadrel::Create(file_, path.c_str()) != 0) {
+    return false;
+  }
+  path_ = path;
+  open_ = true;
+  removed_ = false;
+  positions_ = 0;
+  if (!WriteLine(std::to_string(former_byte))) {
+    Finish();  // no positions: closed and removed
+    return false;
+  }
+  return true;
+}
+
+bool BackupFileWriter::AppendPosition(uint64_t position) {
+  if (!open_ || !WriteLine(std::to_string(position))) {
+    return false;
+  }
+  ++positions_;
+  return true;
+}
+
+bool BackupFileWriter::WriteLine(const std::string& text) {
+  return WriteAll(file_, text + kSideFileLineEnd);
+}
+
+bool BackupFileWriter::Finish() {
+  if (!open_) {
+    return true;
+  }
+  open_ = false;
+  if (positions_ == 0) {
+    Close(file_);
+    removed_ = RemoveFile(path_.c_str()) == 0;
+    return removed_;
+  }
+  const bool synced = Sync(file_) == 0;
+  Close(file_);
+  return synced;
+}
+
+// --- ReadBackupFile -----------------------------------------------------------------------------
+
+std::optional<BackupFileContents> ReadBackupFile(const std::string& path) {
+  LargeFile file;
+  if (Open(file, path.c_str(), AccessMode::kRead) != 0) {
+    return std::nullopt;
+  }
+  BackupFileContents contents;
+  std::string line;
+  bool first = true;
+  bool bad = false;
+  bool after_cr = false;      // a CR was seen; only LF may follow
+  bool line_pending = false;  // bytes of a line not yet ended
+  const auto end_line = [&]() {
+    const auto value = ParseDecimal(line, first ? 255 : kMaxPosition);
+    if (!value) {
+      bad = true;
+    } else if (first) {
+      contents.former_byte = static_cast<uint8_t>(*value);
+      first = false;
+    } else {
+      contents.positions.push_back(*value);
+    }
+    line.clear();
+    line_pending = false;
+  };
+
+  char chunk[65536];
+  uint64_t total = 0;
+  Seek(file, 0, SeekOrigin::kBegin);
+  while (!bad) {
+    const uint32_t n = Read(file, chunk, sizeof chunk);
+    if (n == 0) {
+      break;
+    }
+    total += n;
+    for (uint32_t i = 0; i < n && !bad; ++i) {
+      const char c = chunk[i];
+      if (after_cr) {
+        after_cr = false;
+        if (c != '\n') {
+          bad = true;
+          break;
+        }
+        end_line();
+      } else if (c == '\r') {
+        after_cr = true;
+      } else if (c == '\n') {
+        end_line();
+      } else if (line.size() > 20) {
+        bad = true;  // longer than any number this file holds
+      } else {
+        line.push_back(c);
+        line_pending = true;
+      }
+    }
+  }
+  Close(file);
+  // A short read (the file shrank, or a read error) leaves `total` below the size.
+  if (bad || after_cr || total != file.size) {
+    return std::nullopt;
+  }
+  if (line_pending) {
+    end_line();  // the last line without a line end
+  }
+  if (bad || first) {
+    return std::nullopt;
+  }
+  return contents;
+}
+
+// --- HeaderListWriter ---------------------------------------------------------------------------
+
+HeaderListWriter::~HeaderListWriter() {
+  Close();
+}
+
+bool HeaderListWriter::Create(const std::string& path, const std::string& video_path) {
+  if (open_ || quadrel::Create(file_, path.c_str()) != 0) {
+    return false;
+  }
+  open_ = true;
+  return WriteAll(file_, video_path + " sequence header list" + kSideFileLineEnd);
+}
+
+bool HeaderListWriter::AppendLine(const std::string& line) {
+  return open_ && WriteAll(file_, line + kSideFileLineEnd);
+}
+
+void HeaderListWriter::Close() {
+  if (open_) {
+    open_ = false;
+    quadrel::Close(file_);
+  }
+}
+
+}  // namespace quadrel

@@ -1,0 +1,114 @@
+// The two text files kept beside a video: the backup file (base name + ".ini"), which records
+// the former aspect byte and every position the engine changed, and the header list file (base
+// name + ".txt"), a report of the matching sequence headers. Lines end in CR LF on every
+// platform, so the files are the same bytes wherever they are written.
+//
+// All file access goes through LargeFile. Not thread-safe; one writer per file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/LargeFile.h"
+
+namespace quadrel {
+
+inline constexpr const char* kBackupFileExtension = ".ini";
+inline constexpr const char* kHeaderListFileExtension = ".txt";
+inline constexpr const char* kSideFileLineEnd = "\r\n";
+
+// The video's path without the extension of its file-name part (directory + base name); the
+// caller appends ".ini" or ".txt". The file name is what follows the last '/' (on Windows the
+// last '\\' or '/', or the drive's colon); its extension runs from its last '.' to the end, and
+// a '.' in a directory never counts. Empty when the result would be unusable: an empty path, a
+// path ending in a separator, a path holding a NUL byte, or a bare ".ext" with no directory
+// (which would name a side file in the working folder).
+std::optional<std::string> BuildSideFilePath(const std::string& video_path);
+
+// One line of the header list file, without its line end:
+// "%12llu %08llx %02x %02x %02x %02x (%s)" with the position of the header's byte 7 in decimal
+// and hexadecimal, the header bytes 4-7 (byte 7 as found), and "-" when those four bytes equal
+// `buffer_bytes`, the bytes of the engine's current buffer that end at the matched byte, or "*"
+// when they differ or fewer than four such bytes are in that buffer (a header split between two
+// payloads or blocks).
+std::string FormatHeaderListLine(uint64_t position, const std::array<uint8_t, 4>& header_bytes,
+                                 std::span<const uint8_t> buffer_bytes);
+
+// Writes a backup file: the first line holds the former aspect byte in decimal, each further
+// line one changed position in decimal. Every line is handed to the operating system (written
+// unbuffered) before the call that writes it returns, so a position is on record before its byte
+// changes. Closing syncs the file to the storage device.
+class BackupFileWriter {
+public:
+  BackupFileWriter() = default;
+  ~BackupFileWriter();
+  BackupFileWriter(const BackupFileWriter&) = delete;
+  BackupFileWriter& operator=(const BackupFileWriter&) = delete;
+
+  // Creates `path` (replacing a file of that name) and writes the first line. False when the file
+  // cannot be created or the line not written; a file created here is then removed again.
+  bool Create(const std::string& path, uint8_t former_byte);
+
+  // Appends one position line. True only when the whole line reached the operating system.
+  bool AppendPosition(uint64_t position);
+
+  // Ends the file. One that holds positions is synced and closed (false when the sync failed);
+  // one without positions is closed and removed, as it would keep later conversions from
+  // recording their changes (false when the removal failed). Idempotent.
+  bool Finish();
+
+  bool is_open() const { return open_; }
+  uint64_t positions_written() const { return positions_; }
+  // True after Finish removed the file.
+  bool removed() const { return removed_; }
+
+private:
+  bool WriteLine(const std::string& text);
+
+  LargeFile file_;
+  std::string path_;
+  bool open_ = false;
+  bool removed_ = false;
+  uint64_t positions_ = 0;
+};
+
+// What a backup file holds.
+struct BackupFileContents {
+  uint8_t former_byte = 0;          // the first line
+  std::vector<uint64_t> positions;  // the further lines, in file order
+};
+
+// Reads a backup file strictly: the first line a decimal integer 0-255, every further line a
+// decimal position below 2^63; digits only, no signs or blanks. Lines end in CR LF or LF; a line
+// end after the last line is optional. Empty when the file cannot be read or a line does not
+// parse (an empty file, an empty line, a stray CR, a number out of range).
+std::optional<BackupFileContents> ReadBackupFile(const std::string& path);
+
+// Writes a header list file: created anew, first line "<video path> sequence header list",
+// then one line per matching header. Lines are written unbuffered.
+class HeaderListWriter {
+public:
+  HeaderListWriter() = default;
+  ~HeaderListWriter();
+  HeaderListWriter(const HeaderListWriter&) = delete;
+  HeaderListWriter& operator=(const HeaderListWriter&) = delete;
+
+  // Creates `path` (replacing a file of that name) and writes the first line. False on failure.
+  bool Create(const std::string& path, const std::string& video_path);
+  // Appends `line` and a line end. True when all of it was written.
+  bool AppendLine(const std::string& line);
+  // Closes the file. Idempotent.
+  void Close();
+
+  bool is_open() const { return open_; }
+
+private:
+  LargeFile file_;
+  bool open_ = false;
+};
+
+}  // namespace quadrel

@@ -1,0 +1,307 @@
+// The engine's failure paths: what each leaves behind in the video and the side files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/Engine.h"
+#include "core/LargeFile.h"
+#include "tests/unit/core/EngineTestSupport.h"
+
+namespace quadrel::test {
+namespace {
+
+// Fails the n-th platform call of one kind (counting from 1) and every later one when `sticky`.
+struct Fault {
+  FileOp op = FileOp::kOpen;
+  int nth = 0;
+  bool sticky = false;
+  int seen = 0;
+};
+Fault g_fault;
+
+bool FaultHook(FileOp op) {
+  if (op != g_fault.op) {
+    return false;
+  }
+  ++g_fault.seen;
+  return g_fault.sticky ? g_fault.seen >= g_fault.nth : g_fault.seen == g_fault.nth;
+}
+
+class EngineFailureTest : public EngineTest {
+protected:
+  void TearDown() override { SetFileFaultHook(nullptr); }
+
+  Outcome ConvertWithFault(const Bytes& stream, Fault fault, uint8_t flags = 0,
+                           size_t block_size = kDefaultReadBlockSize) {
+    WriteFile(video_path_, stream);
+    g_fault = fault;
+    SetFileFaultHook(FaultHook);
+    Outcome outcome = Run(3, flags, kDefaultHeaderSearchLimit, block_size);
+    SetFileFaultHook(nullptr);
+    return outcome;
+  }
+};
+
+TEST_F(EngineFailureTest, EachFailureLeavesChangesOnRecord) {
+  // Two headers, 8 KiB apart, so that a 4 KiB read block sees them in different reads.
+  StreamBuilder s;
+  s.Pack();
+  const uint64_t first = s.NextPayloadOffset() + 7;
+  s.Packet(kVideo, Concat({Header43(), PictureData(8000)}));
+  s.Pack();
+  const uint64_t second = s.NextPayloadOffset() + 7;
+  s.Packet(kVideo, Concat({Header43(), PictureData(100)}));
+  const Bytes& stream = s.bytes();
+
+  struct Case {
+    const char* name;
+    Fault fault;
+    uint8_t flags;
+    int32_t rc;
+    std::optional<std::string> backup;  // nullopt: no backup file
+    std::vector<uint64_t> changed;
+  };
+  const std::string one = BackupText(36, {first});
+  const std::string both = BackupText(36, {first, second});
+  const Case cases[] = {
+      {"video not opened", {FileOp::kOpen, 1}, 0, RC_OPEN_FAILED, std::nullopt, {}},
+      {"first read fails", {FileOp::kRead, 1}, 0, RC_OPEN_FAILED, std::nullopt, {}},
+      {"backup file not created", {FileOp::kCreate, 1}, 0, RC_SIDE_CREATE, std::nullopt, {}},
+      {"its first line not written", {FileOp::kWrite, 1}, 0, RC_SIDE_CREATE, std::nullopt, {}},
+      // The position does not reach the file: the byte stays, the empty backup file goes.
+      {"first position not written", {FileOp::kWrite, 2}, 0, RC_SIDE_CREATE, std::nullopt, {}},
+      // The position is on record before the write that fails.
+      {"first byte not written", {FileOp::kWrite, 3}, 0, RC_WRITE_FAILED, one, {}},
+      {"second position not written", {FileOp::kWrite, 4}, 0, RC_SIDE_CREATE, one, {first}},
+      {"second byte not written", {FileOp::kWrite, 5}, 0, RC_WRITE_FAILED, both, {first}},
+      {"a later read fails", {FileOp::kRead, 2}, 0, RC_OPEN_FAILED, one, {first}},
+      {"backup file not synced", {FileOp::kSync, 1}, 0, RC_SIDE_CREATE, both, {first, second}},
+      {"video not synced", {FileOp::kSync, 2}, 0, RC_WRITE_FAILED, both, {first, second}},
+      {"list file not created",
+       {FileOp::kCreate, 1},
+       FLAG_LIST_HEADERS,
+       RC_SIDE_CREATE,
+       std::nullopt,
+       {}},
+      {"list line not written",
+       {FileOp::kWrite, 2},
+       FLAG_LIST_HEADERS,
+       RC_SIDE_CREATE,
+       std::nullopt,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveSideFiles();
+    const Outcome out = ConvertWithFault(stream, c.fault, c.flags, 4096);
+    EXPECT_EQ(out.rc, c.rc);
+    EXPECT_EQ(out.backup, c.backup);
+    EXPECT_EQ(ChangedPositions(stream, out.video), c.changed);
+  }
+}
+
+TEST_F(EngineFailureTest, OpenFailureCallsNoHook) {
+  RecordingHooks hooks;
+  ConversionJob job;
+  job.path = dir_.File("missing.mpg");
+  EXPECT_EQ(RewriteAspect(job, hooks, 256), RC_OPEN_FAILED);
+  EXPECT_TRUE(hooks.events.empty());
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+}
+
+// No complete sequence header in the first MiB: nothing is created, changed or reported.
+TEST_F(EngineFailureTest, NoSequenceHeader) {
+  const Bytes header = Header43();
+  const auto with_header_at = [&](uint64_t at, size_t size) {
+    Bytes bytes = PictureData(size);
+    std::copy(header.begin(), header.end(), bytes.begin() + static_cast<long>(at));
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    Bytes stream;
+  };
+  const Case cases[] = {
+      {"empty file", {}},
+      {"no header at all", PictureData(5000)},
+      {"only a start code at the very end", Concat({PictureData(100), {0x00, 0x00, 0x01, 0xB3}})},
+      {"first header cut by the end of the first MiB", with_header_at(1048576 - 7, 1048576 + 100)},
+      {"first header beyond the first MiB", with_header_at(1048576 + 10, 1048576 + 100)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingHooks hooks;
+    const Outcome out = Convert(c.stream, 3, 0, 256, kDefaultReadBlockSize, &hooks);
+    EXPECT_EQ(out.rc, RC_NO_SEQUENCE_HEADER);
+    EXPECT_EQ(out.video, c.stream);
+    EXPECT_FALSE(out.backup.has_value());
+    EXPECT_FALSE(out.list.has_value());
+    EXPECT_TRUE(hooks.events.empty());
+  }
+  // The header that starts 8 bytes before the end of the first MiB is complete.
+  const Outcome complete = Convert(with_header_at(1048576 - 8, 1048576 + 100), 3);
+  EXPECT_EQ(complete.rc, RC_NO_START_CODE);  // found, then not a program stream
+}
+
+// A video named ".mpg" in the working folder: its side files would be named ".ini" and ".txt".
+TEST_F(EngineFailureTest, UnusableSideFileName) {
+  StreamBuilder s;
+  s.Pack().Packet(kVideo, Concat({Header43(), PictureData(100)}));
+  WriteFile(dir_.File(".mpg"), s.bytes());
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  RecordingHooks hooks;
+  ConversionJob job;
+  job.path = ".mpg";
+  job.target_aspect = 3;
+  const int32_t rc = RewriteAspect(job, hooks, 256);
+  job.flags = FLAG_LIST_HEADERS;
+  const int32_t listing_rc = RewriteAspect(job, hooks, 256);
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(rc, RC_SIDE_NAME);
+  EXPECT_EQ(listing_rc, RC_SIDE_NAME);
+  EXPECT_EQ(ReadFile(dir_.File(".mpg")), s.bytes());
+  EXPECT_FALSE(FileExists(dir_.File(".ini")));
+}
+
+// One stream, read in blocks of 7, 4096, 65,535 bytes and 1 MiB: the same matches, side files,
+// video bytes and hook calls. The program stream mixes MPEG-1 and MPEG-2 packs, both packet
+// syntaxes, headers split between video packets with decoys between them, zero stuffing, and
+// packets of every size up to the longest.
+TEST_F(EngineFailureTest, ResultsDoNotDependOnTheReadBlockSize) {
+  const Bytes header = Header43();
+  StreamBuilder ps;
+  std::vector<uint64_t> expected;
+  uint32_t seed = 7;
+  const auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  ps.Pack();
+  expected.push_back(ps.NextPayloadOffset() + 7);
+  ps.Packet(kVideo, Concat({header, PictureData(500)}));
+  Bytes carried;  // the start of a header split off into the next video packet
+  for (int i = 0; ps.size() < 1100000; ++i) {
+    const bool mpeg1 = i % 3 == 0;
+    const PacketSyntax syntax = mpeg1 ? PacketSyntax::Mpeg1(PacketSyntax::Stamps::kPtsDts,
+                                                            static_cast<int>(next(3)), next(2) == 0)
+                                      : PacketSyntax::Mpeg2();
+    ps.Pack(mpeg1 ? PackKind::kMpeg1 : PackKind::kMpeg2, static_cast<int>(next(8)));
+    const size_t before = 1 + next(i % 10 == 0 ? 60000 : 3000);
+    const size_t after = 1 + next(2000);
+    const uint64_t payload = ps.NextPayloadOffset(syntax);
+    if (!carried.empty()) {
+      expected.push_back(payload + (7 - (12 - carried.size())));
+    }
+    expected.push_back(payload + carried.size() + before + 7);
+    Bytes body = Concat({carried, PictureData(before, static_cast<uint8_t>(i)), header,
+                         PictureData(after, static_cast<uint8_t>(i + 1))});
+    carried.clear();
+    if (i % 4 == 1) {  // split the next header: 5 to 11 of its 12 bytes go into the next packet
+      const size_t kept = 1 + next(7);
+      body.insert(body.end(), header.begin(), header.begin() + static_cast<long>(kept));
+      carried.assign(header.begin() + static_cast<long>(kept), header.end());
+    }
+    ps.Packet(kVideo, body, syntax);
+    ps.Packet(i % 2 ? kAudio : kOtherVideo, Concat({PictureData(1 + next(900)), header}), syntax);
+    if (mpeg1 && i % 2 == 0) {
+      ps.Zeros(20);
+    }
+  }
+  ps.EndCode();
+
+  Bytes bare = Concat({header, PictureData(1200000, 9)});
+  std::vector<uint64_t> bare_expected = {7};
+  for (uint64_t at = 4090; at + 12 < bare.size(); at += 4096 * 7 + 65535 + next(500)) {
+    std::copy(header.begin(), header.end(), bare.begin() + static_cast<long>(at));
+    bare_expected.push_back(at + 7);
+  }
+
+  struct Stream {
+    const char* name;
+    const Bytes& bytes;
+    const std::vector<uint64_t>& matches;
+  };
+  for (const Stream& stream : {Stream{"program stream", ps.bytes(), expected},
+                               Stream{"bare stream", bare, bare_expected}}) {
+    for (const uint8_t flags : {uint8_t{0}, FLAG_LIST_HEADERS, FLAG_AREA_SEARCH}) {
+      SCOPED_TRACE(testing::Message() << stream.name << ", flags " << int{flags});
+      std::optional<Outcome> reference;
+      for (const size_t block : {size_t{1048576}, size_t{65535}, size_t{4096}, size_t{7}}) {
+        SCOPED_TRACE(testing::Message() << "block " << block);
+        RemoveSideFiles();
+        const Outcome out = Convert(stream.bytes, 3, flags, 256, block);
+        if (!reference) {
+          reference = out;
+          ASSERT_EQ(out.rc, flags & FLAG_LIST_HEADERS ? RC_DONE : RC_BACKUP_CREATED);
+          if (!(flags & FLAG_LIST_HEADERS)) {
+            EXPECT_EQ(out.backup, BackupText(36, stream.matches));
+            EXPECT_EQ(ChangedPositions(stream.bytes, out.video), stream.matches);
+          }
+          continue;
+        }
+        EXPECT_EQ(out.rc, reference->rc);
+        EXPECT_EQ(out.video == reference->video, true)
+            << FirstDifference(reference->video, out.video);
+        EXPECT_EQ(out.backup, reference->backup);
+        EXPECT_EQ(out.list, reference->list);
+        EXPECT_EQ(out.log, reference->log);
+      }
+    }
+  }
+}
+
+// Damaged streams (bytes overwritten with start-code-like values, files cut short) take the same
+// path whatever the read block size, and never read or write outside the file.
+TEST_F(EngineFailureTest, DamagedStreamsGiveTheSameResultsAtEveryBlockSize) {
+  StreamBuilder s;
+  for (int i = 0; i < 12; ++i) {
+    const bool mpeg1 = i % 2 == 0;
+    const PacketSyntax syntax = mpeg1 ? PacketSyntax::Mpeg1() : PacketSyntax::Mpeg2();
+    s.Pack(mpeg1 ? PackKind::kMpeg1 : PackKind::kMpeg2, i % 3);
+    s.Packet(kVideo,
+             Concat({PictureData(50 + 37 * static_cast<size_t>(i)), Header43(), PictureData(300)}),
+             syntax);
+    s.Packet(kAudio, PictureData(200), syntax);
+    if (i % 4 == 3) {
+      s.Zeros(20);
+    }
+  }
+  const uint8_t values[] = {0x00, 0x01, 0xB3, 0xBA, 0xE0, 0xB9, 0xB8, 0xFF, 0x44, 0x21, 0x0F};
+  uint32_t seed = 99;
+  const auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 40; ++round) {
+    Bytes stream = s.bytes();
+    for (int k = 0; k < 4; ++k) {
+      stream[next(static_cast<uint32_t>(stream.size()))] = values[next(sizeof values)];
+    }
+    if (round % 3 == 0) {
+      stream.resize(stream.size() - next(2000));
+    }
+    for (const uint8_t flags : {uint8_t{0}, FLAG_AREA_SEARCH, FLAG_LIST_HEADERS}) {
+      SCOPED_TRACE(testing::Message() << "round " << round << ", flags " << int{flags});
+      std::optional<Outcome> reference;
+      for (const size_t block : {size_t{1048576}, size_t{4096}, size_t{7}}) {
+        RemoveSideFiles();
+        const Outcome out = Convert(stream, 3, flags, 64, block);
+        EXPECT_EQ(out.video.size(), stream.size());
+        if (!reference) {
+          reference = out;
+          continue;
+        }
+        EXPECT_EQ(out.rc, reference->rc) << "block " << block;
+        EXPECT_EQ(out.fail_position, reference->fail_position) << "block " << block;
+        EXPECT_TRUE(out.video == reference->video) << "block " << block;
+        EXPECT_EQ(out.backup, reference->backup) << "block " << block;
+        EXPECT_EQ(out.list, reference->list) << "block " << block;
+        EXPECT_EQ(out.log, reference->log) << "block " << block;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quadrel::test

@@ -1,0 +1,129 @@
+// The engine on real files made by FFmpeg (scripts/make-samples): FFmpeg's own tools judge the
+// result.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "core/Engine.h"
+#include "core/SideFiles.h"
+#include "tests/support/RecordingHooks.h"
+#include "tests/support/TestFiles.h"
+
+namespace quadrel::test {
+namespace {
+
+const char* const kFfprobe = "/usr/bin/ffprobe";
+const char* const kFfmpeg = "/usr/bin/ffmpeg";
+
+std::string Probe(const std::string& path, const std::string& field) {
+  const ProcessResult r =
+      RunProcess(kFfprobe, {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                            "stream=" + field, "-of", "default=nw=1:nk=1", path});
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  std::string value = r.output;
+  while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) {
+    value.pop_back();
+  }
+  return value;
+}
+
+// The checksums of the decoded frames, without the heading lines (which name the aspect).
+std::string FrameChecksums(const std::string& path) {
+  const ProcessResult r = RunProcess(
+      kFfmpeg, {"-nostdin", "-v", "error", "-i", path, "-map", "0:v:0", "-f", "framemd5", "-"});
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  std::istringstream in(r.output);
+  std::string line;
+  std::string frames;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] != '#') {
+      frames += line + "\n";
+    }
+  }
+  return frames;
+}
+
+// Byte 7 of every sequence header of the file's video stream, as FFmpeg extracts that stream.
+std::vector<uint8_t> SequenceHeaderBytes7(const std::string& path, const std::string& format,
+                                          const TempDir& dir) {
+  std::string es = path;
+  if (format != "raw") {
+    es = dir.File("extracted.es");
+    const ProcessResult r = RunProcess(kFfmpeg, {"-nostdin", "-v", "error", "-y", "-i", path,
+                                                 "-map", "0:v:0", "-c", "copy", "-f", format, es});
+    EXPECT_EQ(r.exit_code, 0) << r.errors;
+  }
+  const Bytes bytes = ReadFile(es);
+  std::vector<uint8_t> found;
+  for (size_t i = 0; i + 8 <= bytes.size(); ++i) {
+    if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] == 0xB3) {
+      found.push_back(bytes[i + 7]);
+    }
+  }
+  return found;
+}
+
+TEST(EngineSamples, ConvertedFilesDecodeTheSameWithTheNewAspect) {
+  struct Case {
+    const char* sample;
+    const char* es_format;  // how FFmpeg extracts the video stream; "raw": the file is one
+    int target;
+    const char* field;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"dvd_ntsc_43.mpg", "mpeg2video", 3, "display_aspect_ratio", "16:9"},
+      {"dvd_pal_169.mpg", "mpeg2video", 2, "display_aspect_ratio", "4:3"},
+      {"vcd_ntsc.mpg", "mpeg1video", 1, "sample_aspect_ratio", "1:1"},
+      {"es_mpeg2.m2v", "raw", 3, "display_aspect_ratio", "16:9"},
+      {"es_mpeg1.m1v", "raw", 1, "sample_aspect_ratio", "1:1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sample);
+    const std::string sample = SamplePath(c.sample);
+    ASSERT_FALSE(sample.empty()) << "run scripts/make-samples";
+    TempDir dir;
+    const std::string video = dir.File(c.sample);
+    std::filesystem::copy_file(sample, video);
+    const Bytes original = ReadFile(video);
+    const std::string frames = FrameChecksums(video);
+    ASSERT_FALSE(frames.empty());
+    const size_t headers = SequenceHeaderBytes7(video, c.es_format, dir).size();
+    ASSERT_GT(headers, 1u);
+
+    RecordingHooks hooks;
+    ConversionJob job;
+    job.path = video;
+    job.target_aspect = c.target;
+    ASSERT_EQ(RewriteAspect(job, hooks, kDefaultHeaderSearchLimit), RC_BACKUP_CREATED);
+
+    EXPECT_EQ(Probe(video, c.field), c.expected);
+    EXPECT_EQ(FrameChecksums(video), frames);
+    // Every sequence header of the video stream, counted by FFmpeg's extraction, now carries
+    // the target; the backup file lists each of them.
+    const auto bytes7 = SequenceHeaderBytes7(video, c.es_format, dir);
+    EXPECT_EQ(bytes7.size(), headers);
+    for (const uint8_t byte7 : bytes7) {
+      EXPECT_EQ(byte7 >> 4, c.target);
+    }
+    const auto backup =
+        ReadBackupFile(dir.File(std::filesystem::path(c.sample).stem().string() + ".ini"));
+    ASSERT_TRUE(backup.has_value());
+    EXPECT_EQ(backup->positions.size(), headers);
+
+    // The only bytes that differ are listed; writing the first line's byte back at each listed
+    // position gives the original file back.
+    Bytes converted = ReadFile(video);
+    ASSERT_EQ(converted.size(), original.size());
+    for (const uint64_t position : backup->positions) {
+      ASSERT_LT(position, converted.size());
+      EXPECT_EQ(original[position], backup->former_byte);
+      converted[position] = backup->former_byte;
+    }
+    EXPECT_EQ(FirstDifference(original, converted), "equal");
+  }
+}
+
+}  // namespace
+}  // namespace quadrel::test

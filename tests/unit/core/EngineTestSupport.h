@@ -1,0 +1,105 @@
+// What the engine tests share: running RewriteAspect on a stream in a temporary folder and
+// collecting everything it left behind.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Engine.h"
+#include "tests/support/RecordingHooks.h"
+#include "tests/support/StreamBuilder.h"
+#include "tests/support/TestFiles.h"
+
+namespace quadrel::test {
+
+inline constexpr uint8_t kVideo = 0xE0;
+inline constexpr uint8_t kOtherVideo = 0xE1;
+inline constexpr uint8_t kAudio = 0xC0;
+inline constexpr uint8_t kPrivate = 0xBD;
+
+// 720 x 480, aspect code 2 (4:3), frame-rate code 4 (29.97): byte 7 is 0x24, 36.
+inline Bytes Header43() {
+  return SequenceHeader(720, 480, 2, 4);
+}
+
+struct Outcome {
+  int32_t rc = 0;
+  uint64_t fail_position = 0;
+  Bytes video;
+  std::optional<std::string> backup;  // the backup file's text, if there is one
+  std::optional<std::string> list;    // the header list file's text, if there is one
+  std::string log;                    // the hook calls, time texts left out
+  std::vector<HookEvent> events;
+};
+
+inline std::optional<std::string> TextIfThere(const std::string& path) {
+  return FileExists(path) ? std::optional<std::string>(ReadText(path)) : std::nullopt;
+}
+
+// Positions where two equally long byte strings differ.
+inline std::vector<uint64_t> ChangedPositions(const Bytes& before, const Bytes& after) {
+  std::vector<uint64_t> changed;
+  EXPECT_EQ(before.size(), after.size());
+  for (size_t i = 0; i < std::min(before.size(), after.size()); ++i) {
+    if (before[i] != after[i]) {
+      changed.push_back(i);
+    }
+  }
+  return changed;
+}
+
+inline std::string BackupText(int former_byte, const std::vector<uint64_t>& positions) {
+  std::string text = std::to_string(former_byte) + "\r\n";
+  for (const uint64_t position : positions) {
+    text += std::to_string(position) + "\r\n";
+  }
+  return text;
+}
+
+class EngineTest : public testing::Test {
+protected:
+  std::string BackupPath() const { return dir_.File("clip.ini"); }
+  std::string ListPath() const { return dir_.File("clip.txt"); }
+
+  // Runs the engine on the video as it stands in the folder.
+  Outcome Run(int target, uint8_t flags = 0, uint32_t limit = kDefaultHeaderSearchLimit,
+              size_t block_size = kDefaultReadBlockSize, RecordingHooks* hooks = nullptr) {
+    RecordingHooks own_hooks;
+    RecordingHooks& used = hooks != nullptr ? *hooks : own_hooks;
+    ConversionJob job;
+    job.path = video_path_;
+    job.target_aspect = target;
+    job.flags = flags;
+    job.fail_position = 0;
+    Outcome outcome;
+    outcome.rc = RewriteAspect(job, used, limit, block_size);
+    outcome.fail_position = job.fail_position;
+    outcome.video = ReadFile(video_path_);
+    outcome.backup = TextIfThere(BackupPath());
+    outcome.list = TextIfThere(ListPath());
+    outcome.log = used.Log();
+    outcome.events = used.events;
+    return outcome;
+  }
+
+  // Writes `stream` as the video, then runs the engine on it.
+  Outcome Convert(const Bytes& stream, int target, uint8_t flags = 0,
+                  uint32_t limit = kDefaultHeaderSearchLimit,
+                  size_t block_size = kDefaultReadBlockSize, RecordingHooks* hooks = nullptr) {
+    WriteFile(video_path_, stream);
+    return Run(target, flags, limit, block_size, hooks);
+  }
+
+  void RemoveSideFiles() {
+    std::filesystem::remove(BackupPath());
+    std::filesystem::remove(ListPath());
+  }
+
+  TempDir dir_;
+  std::string video_path_ = dir_.File("clip.mpg");
+};
+
+}  // namespace quadrel::test

@@ -1,0 +1,194 @@
+#include "core/SideFiles.h"
+
+#include <gtest/gtest.h>
+
+#include "core/LargeFile.h"
+#include "tests/support/TestFiles.h"
+
+namespace quadrel {
+namespace {
+
+using test::TempDir;
+
+TEST(SideFiles, BuildSideFilePath) {
+  struct Case {
+    const char* video;
+    const char* base;  // nullptr: no usable name
+  };
+  const Case cases[] = {
+      {"/video/clip.mpg", "/video/clip"},
+      {"/video/a.b.m2v", "/video/a.b"},
+      {"/my.dir/clip", "/my.dir/clip"},  // a dot in a directory never counts
+      {"/my.dir/sub/clip", "/my.dir/sub/clip"},
+      {"clip.mpg", "clip"},
+      {"./clip.mpg", "./clip"},
+      {"clip.", "clip"},
+      {"/video/.mpg", "/video/"},  // the name is all extension: the folder stays
+      {".mpg", nullptr},           // ... but with no folder the name would be empty
+      {"", nullptr},
+      {"/video/", nullptr},  // a folder, no file name
+#ifdef _WIN32
+      {"D:\\video\\clip.mpg", "D:\\video\\clip"},
+      {"D:\\video\\a.b.m2v", "D:\\video\\a.b"},
+      {"D:\\my.dir\\clip", "D:\\my.dir\\clip"},
+      {"D:clip.mpg", "D:clip"},
+      {"D:\\video\\", nullptr},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.video);
+    const auto base = BuildSideFilePath(c.video);
+    if (c.base == nullptr) {
+      EXPECT_FALSE(base.has_value());
+    } else {
+      ASSERT_TRUE(base.has_value());
+      EXPECT_EQ(*base, c.base);
+    }
+  }
+  EXPECT_FALSE(BuildSideFilePath(std::string("/v/a\0b.mpg", 10)).has_value());
+}
+
+TEST(SideFiles, FormatHeaderListLine) {
+  const std::array<uint8_t, 4> header = {0x2d, 0x01, 0xe0, 0x24};
+  const uint8_t same[] = {0x2d, 0x01, 0xe0, 0x24};
+  const uint8_t other[] = {0x80, 0x01, 0xe0, 0x24};  // a packet header's byte before the split
+  EXPECT_EQ(FormatHeaderListLine(2063, header, same), "        2063 0000080f 2d 01 e0 24 (-)");
+  EXPECT_EQ(FormatHeaderListLine(2063, header, other), "        2063 0000080f 2d 01 e0 24 (*)");
+  // Fewer than four bytes of the buffer end at the matched byte.
+  EXPECT_EQ(FormatHeaderListLine(2, header, std::span<const uint8_t>(same + 1, 3)),
+            "           2 00000002 2d 01 e0 24 (*)");
+  // Wider than the columns: printed in full.
+  EXPECT_EQ(FormatHeaderListLine(5000000000000ull, header, same),
+            "5000000000000 48c27395000 2d 01 e0 24 (-)");
+}
+
+TEST(SideFiles, BackupFileExampleAndReadBack) {
+  TempDir dir;
+  const std::string path = dir.File("clip.ini");
+  {
+    BackupFileWriter writer;
+    ASSERT_TRUE(writer.Create(path, 36));
+    EXPECT_TRUE(writer.AppendPosition(2063));
+    EXPECT_TRUE(writer.AppendPosition(4111));
+    // Each line reached the file before the call returned.
+    EXPECT_EQ(test::ReadText(path), "36\r\n2063\r\n4111\r\n");
+    EXPECT_TRUE(writer.Finish());
+    EXPECT_FALSE(writer.removed());
+  }
+  EXPECT_EQ(test::ReadText(path), "36\r\n2063\r\n4111\r\n");
+  const auto contents = ReadBackupFile(path);
+  ASSERT_TRUE(contents.has_value());
+  EXPECT_EQ(contents->former_byte, 36);
+  EXPECT_EQ(contents->positions, (std::vector<uint64_t>{2063, 4111}));
+}
+
+TEST(SideFiles, BackupFileWithoutPositionsIsRemoved) {
+  TempDir dir;
+  const std::string path = dir.File("clip.ini");
+  {
+    BackupFileWriter writer;
+    ASSERT_TRUE(writer.Create(path, 51));
+    EXPECT_EQ(test::ReadText(path), "51\r\n");
+  }  // ended by its destructor
+  EXPECT_FALSE(test::FileExists(path));
+}
+
+TEST(SideFiles, BackupFileWriterFailures) {
+  TempDir dir;
+  const std::string path = dir.File("clip.ini");
+  static FileOp failing_op;
+  SetFileFaultHook([](FileOp op) { return op == failing_op; });
+
+  failing_op = FileOp::kCreate;
+  BackupFileWriter not_created;
+  EXPECT_FALSE(not_created.Create(path, 36));
+  EXPECT_FALSE(test::FileExists(path));
+
+  failing_op = FileOp::kWrite;  // the first line does not get written: nothing is left behind
+  BackupFileWriter no_first_line;
+  EXPECT_FALSE(no_first_line.Create(path, 36));
+  EXPECT_FALSE(test::FileExists(path));
+
+  failing_op = FileOp::kRemove;  // (not asked for here)
+  BackupFileWriter writer;
+  ASSERT_TRUE(writer.Create(path, 36));
+  failing_op = FileOp::kWrite;
+  EXPECT_FALSE(writer.AppendPosition(2063));
+  EXPECT_EQ(writer.positions_written(), 0u);
+  failing_op = FileOp::kSync;
+  ASSERT_TRUE(writer.AppendPosition(4111));
+  EXPECT_FALSE(writer.Finish());  // the sync failed
+  SetFileFaultHook(nullptr);
+  EXPECT_EQ(test::ReadText(path), "36\r\n4111\r\n");
+}
+
+TEST(SideFiles, ReadBackupFileIsStrict) {
+  struct Case {
+    const char* text;
+    bool ok;
+    uint8_t former_byte;
+    std::vector<uint64_t> positions;
+  };
+  const Case cases[] = {
+      {"36\r\n2063\r\n4111\r\n", true, 36, {2063, 4111}},
+      {"36\n2063\n4111\n", true, 36, {2063, 4111}},  // LF alone
+      {"36\r\n2063\n4111", true, 36, {2063, 4111}},  // mixed, no line end at the end
+      {"51\r\n", true, 51, {}},                      // a conversion that matched nothing
+      {"255\r\n9223372036854775807\r\n", true, 255, {9223372036854775807ull}},
+      {"", false, 0, {}},
+      {"\r\n", false, 0, {}},
+      {"256\r\n", false, 0, {}},  // not a byte
+      {"-1\r\n", false, 0, {}},
+      {"36\r\n2063\r\n\r\n", false, 0, {}},  // an empty line
+      {"36\r\n\r\n2063\r\n", false, 0, {}},
+      {"36\r\n 2063\r\n", false, 0, {}},
+      {"36\r\n2063 \r\n", false, 0, {}},
+      {"36\r\n20x3\r\n", false, 0, {}},
+      {"36\r\n+2063\r\n", false, 0, {}},
+      {"36\r2063\r\n", false, 0, {}},  // a CR without its LF
+      {"36\r\n2063\r", false, 0, {}},
+      {"36\r\n9223372036854775808\r\n", false, 0, {}},  // beyond a signed 64-bit position
+      {"36\r\n99999999999999999999999\r\n", false, 0, {}},
+  };
+  TempDir dir;
+  const std::string path = dir.File("clip.ini");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    test::WriteText(path, c.text);
+    const auto contents = ReadBackupFile(path);
+    ASSERT_EQ(contents.has_value(), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(contents->former_byte, c.former_byte);
+      EXPECT_EQ(contents->positions, c.positions);
+    }
+  }
+  EXPECT_FALSE(ReadBackupFile(dir.File("missing.ini")).has_value());
+  EXPECT_FALSE(ReadBackupFile(dir.path().string()).has_value());
+}
+
+TEST(SideFiles, ReadBackupFileReportsAFailedRead) {
+  TempDir dir;
+  const std::string path = dir.File("clip.ini");
+  test::WriteText(path, "36\r\n2063\r\n");
+  SetFileFaultHook([](FileOp op) { return op == FileOp::kRead; });
+  const auto contents = ReadBackupFile(path);
+  SetFileFaultHook(nullptr);
+  EXPECT_FALSE(contents.has_value());
+}
+
+TEST(SideFiles, HeaderListFileIsCreatedAnew) {
+  TempDir dir;
+  const std::string path = dir.File("clip.txt");
+  test::WriteText(path, "an older, longer listing that must not survive\r\n");
+  {
+    HeaderListWriter writer;
+    ASSERT_TRUE(writer.Create(path, "/video/clip.mpg"));
+    EXPECT_TRUE(writer.AppendLine("        2063 0000080f 2d 01 e0 24 (-)"));
+  }
+  EXPECT_EQ(test::ReadText(path),
+            "/video/clip.mpg sequence header list\r\n"
+            "        2063 0000080f 2d 01 e0 24 (-)\r\n");
+}
+
+}  // namespace
+}  // namespace quadrel
