@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -36,6 +37,7 @@
 #include "gui/ABOUT.h"
 #include "gui/FileIntake.h"
 #include "gui/FormFont.h"
+#include "gui/ResultTexts.h"
 #include "gui/Settings.h"
 #include "gui/Unit2.h"
 
@@ -49,7 +51,6 @@ constexpr int kPanelHeight = 49;
 const char* const kAspectPrompt = "アスペクト比を選択してください";
 const char* const kEasyLines[] = {"MPEG-1 VideoCD 4:3に変換",
                                   "MPEG-2: 4:3<->16:9を自動で決めます。"};
-const char* const kBusy = "処理中です";
 const char* const kAreaSearchCaption = "ヘッダーを範囲検索する(%1)(&S)";
 const char* const kSettingsNotWritten = "%1に書き込めません";
 const char* const kHelpFile = "quadrel.chm";
@@ -135,9 +136,20 @@ TForm1::TForm1(Options options, QWidget* parent)
   FormCreate();
   AboutBox = new TAboutBox(this);
   Form2 = new TForm2(this);
+
+  worker_.setMaxThreadCount(1);
+  // Only the user's changes: choosing from the list, or typing. Filling the list is none.
+  connect(ComboBox1, &QComboBox::textActivated, this, &TForm1::ComboBox1Change);
+  connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, &TForm1::ComboBox1Change);
+  // The window sees each key before the control that has the focus.
+  QCoreApplication::instance()->installEventFilter(this);
 }
 
 TForm1::~TForm1() {
+  QCoreApplication::instance()->removeEventFilter(this);
+  abort_requested_ = true;
+  worker_.waitForDone();
+  run_.reset();  // what the worker posted meanwhile is dropped
   FormDestroy();
 }
 
@@ -323,6 +335,18 @@ void TForm1::SetMessageSink(std::function<void(const QString& text)> sink) {
   message_sink_ = std::move(sink);
 }
 
+void TForm1::ShowResultWindow() {
+  if (result_window_sink_) {
+    result_window_sink_();
+    return;
+  }
+  Form2->exec();
+}
+
+void TForm1::SetResultWindowSink(std::function<void()> sink) {
+  result_window_sink_ = std::move(sink);
+}
+
 void TForm1::SetPanelText(int panel, const QString& text) {
   panels_.at(static_cast<size_t>(panel))->setText(text);
 }
@@ -389,15 +413,9 @@ void TForm1::WMDropFiles(const QStringList& paths) {
   }
 }
 
-void TForm1::E1Click() {}
-
-void TForm1::N1Click() {}
-
-void TForm1::S1Click() {}
-
 void TForm1::M1Click() {
   if (busy_) {
-    ShowMessage(Text(kBusy));
+    ShowMessage(Text(text::kBusy));
     return;
   }
   busy_ = true;

@@ -1,19 +1,26 @@
 // TForm1, the main window: the list of dropped files, the two input modes, the menu, the status
-// bar, and the settings read at start and written at exit.
+// bar, and the settings read at start and written at exit; execute, restore, the manual change
+// and the Delete and Escape keys.
 //
-// Everything here runs on the user-interface thread. The busy flag, the abort flag, the header
-// search limit and the two switches are atomics so that work running on another thread may
-// read them.
+// Everything here runs on the user-interface thread. Execute and restore hand one row at a time
+// to a worker thread and go on with the next row when its result comes back, so the window stays
+// responsive and the list may change during a run: rows are found again by their identity. The
+// busy flag, the abort flag, the header search limit and the two switches are atomics so that
+// the worker may read them.
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QAction;
@@ -21,6 +28,7 @@ class QComboBox;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QEvent;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -34,6 +42,7 @@ namespace quadrel::gui {
 
 class TAboutBox;
 class TForm2;
+struct ProgressUpdate;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -44,6 +53,9 @@ public:
     QString program_dir;        // where the help file "quadrel.chm" is looked for
     // Waits between open attempts of a dropped file; empty: sleep the given milliseconds.
     std::function<void(uint32_t ms)> open_wait;
+    // Called on the worker thread at each matched header of a conversion, with the video's path,
+    // before the header's byte changes. For tests: holds a run at a known point.
+    std::function<void(const std::string& path)> on_match;
   };
 
   // Item data role under which each row keeps its identity, a number no other row of this
@@ -52,13 +64,19 @@ public:
 
   // Builds the window and runs FormCreate, then creates the about box and the result window.
   explicit TForm1(Options options, QWidget* parent = nullptr);
-  // Runs FormDestroy, which writes the settings file.
+  // Stops a run (a conversion at the engine's next step; a restore after its current file), then
+  // runs FormDestroy, which writes the settings file.
   ~TForm1() override;
 
   // Every message box of the main window goes through here. With a sink set, the sink gets the
   // text and nothing is shown.
   void ShowMessage(const QString& text);
   void SetMessageSink(std::function<void(const QString& text)> sink);
+
+  // The result window is shown modally at the end of every execute and restore, through here.
+  // With a sink set, the sink runs in its place (and may press the window's button).
+  void ShowResultWindow();
+  void SetResultWindowSink(std::function<void()> sink);
 
   // Panels 0 and 1 of StatusBar1.
   void SetPanelText(int panel, const QString& text);
@@ -108,9 +126,17 @@ public slots:
   // Takes in the files in the given order: each opened, analysed and listed before the next.
   void WMDropFiles(const QStringList& paths);
 
+  // Execute: converts every row in list order, rows added during the run included.
   void E1Click();
+  // Restore: puts back the former aspect codes of every row's video from its backup file.
   void N1Click();
+  // Manual change: offers the sixteen aspect names of the one selected row's MPEG version.
   void S1Click();
+  // The user chose or typed a name in ComboBox1: it becomes the first selected row's target.
+  void ComboBox1Change();
+  // Delete removes the selected rows; Escape asks a running conversion to stop. Sees every key
+  // of the window before the control it is meant for, which still gets it afterwards.
+  void FormKeyDown(int key);
   void M1Click();
   void keepupdateClick(bool checked);
   void AreaSearchClick(bool checked);
@@ -119,7 +145,12 @@ public slots:
   void SysMoveClick();
   void SysTopLeftClick();
 
+signals:
+  // A run of execute or restore has ended, its result window shown and closed.
+  void RunFinished();
+
 protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -133,8 +164,40 @@ private:
   void FormDestroy();
   void CenterOnScreen();
 
+  // A run of execute or restore, from its start to its result window.
+  enum class RunKind { kConvert, kRestore };
+  struct Run {
+    // Sets the busy flag; it is 0 again however the run ends.
+    Run(std::atomic<bool>& busy_flag, RunKind run_kind, quint64 run_serial);
+    ~Run();
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    std::atomic<bool>& busy;
+    const RunKind kind;
+    const quint64 serial;     // tells this run's results from those of an earlier one
+    QSet<quint64> taken;      // identities of the rows this run has taken up
+    uint32_t start_tick = 0;  // restore: the run's start, for the time estimates
+  };
+  void StartRun(RunKind kind);
+  void ContinueRun();
+  void NextRow();
+  void StartConvertRow(QTreeWidgetItem* item);
+  void StartRestoreRow(QTreeWidgetItem* item);
+  // Results of the worker; those of a run that has ended are dropped.
+  void RowStarted(quint64 serial, quint64 row_id, const QString& status);
+  void RowFinished(quint64 serial, quint64 row_id, const QString& file_name, const QString& status);
+  void ApplyProgress(const ProgressUpdate& update);
+  void FinishRun();
+  void AppendResult(const QString& file_name, const QString& status);
+  QTreeWidgetItem* FindRow(quint64 row_id) const;
+  QTreeWidgetItem* NextUntakenRow() const;
+  // The selected rows in list order.
+  QList<QTreeWidgetItem*> SelectedRows() const;
+
   Options options_;
   std::function<void(const QString&)> message_sink_;
+  std::function<void()> result_window_sink_;
   std::array<QLabel*, 2> panels_{};
   quint64 next_row_id_ = 1;
 
@@ -143,6 +206,16 @@ private:
   std::atomic<int32_t> header_search_limit_{256};
   std::atomic<bool> keep_update_time_{true};
   std::atomic<bool> area_search_{false};
+
+  std::unique_ptr<Run> run_;
+  quint64 next_run_serial_ = 1;
+  // The key event the window saw last and the widget it went to, so that the same event handed
+  // on to that widget's parent is not taken a second time.
+  const QEvent* key_event_ = nullptr;
+  int key_code_ = 0;
+  QPointer<QWidget> key_receiver_;
+  // One worker thread: a run hands it one row at a time. Declared last, so it is gone first.
+  QThreadPool worker_;
 };
 
 }  // namespace quadrel::gui

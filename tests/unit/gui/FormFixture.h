@@ -1,11 +1,13 @@
 // A main window for one test: its settings file in a fresh folder, open attempts without waits,
-// and message boxes caught as texts.
+// message boxes caught as texts, and the result window caught as what it would show.
 #pragma once
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QStringList>
 #include <QTreeWidget>
 #include <QUrl>
@@ -13,10 +15,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "gui/Unit1.h"
+#include "gui/Unit2.h"
 #include "tests/support/TestFiles.h"
+
+// QString in gtest's messages: as text, not as code units.
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
 
 namespace quadrel::test {
 
@@ -34,8 +43,21 @@ protected:
         on_open_wait_();
       }
     };
+    options.on_match = on_match_;
     form_ = std::make_unique<gui::TForm1>(options);
     form_->SetMessageSink([this](const QString& text) { messages_ << text; });
+    form_->SetResultWindowSink([this] {
+      ResultShown shown;
+      shown.memo = form_->Form2->Memo1->toPlainText();
+      shown.panel0 = form_->PanelText(0);
+      shown.panel1 = form_->PanelText(1);
+      shown.progress = form_->ProgressBar1->value();
+      shown.busy = form_->Busy();
+      results_ << shown;
+      if (acknowledge_results_) {
+        form_->Form2->Button1Click();
+      }
+    });
     return *form_;
   }
 
@@ -74,10 +96,22 @@ protected:
 
   std::string File(const std::string& name) const { return dir_.File(name); }
 
+  // What the main window and its result window showed when the result window came up.
+  struct ResultShown {
+    QString memo;
+    QString panel0;
+    QString panel1;
+    int progress = -1;
+    bool busy = true;
+  };
+
   TempDir dir_;
   std::unique_ptr<gui::TForm1> form_;
   QStringList messages_;
+  QList<ResultShown> results_;
+  bool acknowledge_results_ = false;  // press "了解" on every result window
   std::function<void()> on_open_wait_;
+  std::function<void(const std::string& path)> on_match_;  // given to the window at MakeForm
 };
 
 }  // namespace quadrel::test

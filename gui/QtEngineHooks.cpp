@@ -1,0 +1,78 @@
+#include "gui/QtEngineHooks.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <utility>
+
+#include "gui/ResultTexts.h"
+
+namespace quadrel::gui {
+namespace {
+
+// Keeps `field` in `update` only when it differs from what was posted last, and notes it.
+template <typename T>
+void DropUnchanged(std::optional<T>& field, std::optional<T>& last) {
+  if (!field) {
+    return;
+  }
+  if (last == field) {
+    field.reset();
+  } else {
+    last = field;
+  }
+}
+
+int WholePercent(float percent) {
+  if (!(percent > 0.0f)) {
+    return 0;
+  }
+  return static_cast<int>(std::min(percent, 100.0f));
+}
+
+}  // namespace
+
+ProgressPoster::ProgressPoster(QObject* receiver, Show show)
+    : receiver_(receiver), show_(std::move(show)) {}
+
+void ProgressPoster::Post(ProgressUpdate update) {
+  DropUnchanged(update.progress, last_.progress);
+  DropUnchanged(update.panel0, last_.panel0);
+  DropUnchanged(update.panel1, last_.panel1);
+  if (!update.progress && !update.panel0 && !update.panel1) {
+    return;
+  }
+  QMetaObject::invokeMethod(
+      receiver_, [show = show_, update = std::move(update)] { show(update); },
+      Qt::QueuedConnection);
+}
+
+QtEngineHooks::QtEngineHooks(ProgressPoster& poster, const std::atomic<bool>& stop)
+    : poster_(poster), stop_(stop) {}
+
+void QtEngineHooks::ShowWalkProgress(uint32_t percent) {
+  ProgressUpdate update;
+  update.progress = static_cast<int>(std::min<uint32_t>(percent, 100));
+  poster_.Post(std::move(update));
+}
+
+void QtEngineHooks::ShowMatchProgress(float percent, const std::string& status_text,
+                                      const std::string& time_text,
+                                      const std::string& /*list_line*/) {
+  ProgressUpdate update;
+  update.panel0 = QString::fromStdString(status_text);
+  update.progress = WholePercent(percent);
+  update.panel1 = QString::fromStdString(time_text);
+  poster_.Post(std::move(update));
+  if (on_match) {
+    on_match();
+  }
+}
+
+void QtEngineHooks::ShowStreamIdError(uint64_t position, const uint8_t bytes[3]) {
+  ProgressUpdate update;
+  update.panel0 = QString::fromStdString(StreamIdErrorText(position, bytes));
+  poster_.Post(std::move(update));
+}
+
+}  // namespace quadrel::gui
