@@ -45,10 +45,9 @@ target_link_libraries(quadrel_core_tests PRIVATE quadrel_test_support GTest::gte
 # Tests left to the Linux build, where they run in full:
 # - suites named *Samples judge the results with FFmpeg's own tools (ffprobe, ffmpeg), host
 #   programs that Wine starts without a handle to wait on; the console smoke test of
-#   scripts/cross-build-windows converts the same samples with the Windows program instead;
-# - RestoreTest.MissingVideoOrBackupFile makes files whose names hold '?', which Windows forbids.
+#   scripts/cross-build-windows converts the same samples with the Windows program instead.
 # A new test that needs the Linux host belongs in a *Samples suite or in this list.
-set(QUADREL_WINDOWS_TEST_FILTER "-*Samples*:RestoreTest.MissingVideoOrBackupFile")
+set(QUADREL_WINDOWS_TEST_FILTER "-*Samples*")
 # One process for the whole suite: each Wine start costs a fraction of a second.
 add_test(NAME quadrel_core_tests
          COMMAND quadrel_core_tests --gtest_filter=${QUADREL_WINDOWS_TEST_FILTER})

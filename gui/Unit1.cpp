@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -54,6 +55,8 @@ const char* const kEasyLines[] = {"MPEG-1 VideoCD 4:3に変換",
 const char* const kAreaSearchCaption = "ヘッダーを範囲検索する(%1)(&S)";
 const char* const kSettingsNotWritten = "%1に書き込めません";
 const char* const kHelpFile = "quadrel.chm";
+// Where an installation keeps the HTML help, below a data folder such as /usr/share.
+const char* const kInstalledHelp = "quadrel/help/index.html";
 
 struct ColumnDesign {
   const char* caption;
@@ -439,8 +442,17 @@ void TForm1::V1Click() {
 }
 
 void TForm1::N2Click() {
-  const QString help = QDir(options_.program_dir).filePath(Text(kHelpFile));
-  if (QFileInfo(help).isFile()) {
+  // The help file beside the program first; otherwise the installed HTML help.
+  QString help = QDir(options_.program_dir).filePath(Text(kHelpFile));
+  if (!QFileInfo(help).isFile()) {
+    help = QStandardPaths::locate(QStandardPaths::GenericDataLocation, kInstalledHelp);
+  }
+  if (help.isEmpty()) {
+    const QString beside =
+        QDir(options_.program_dir).filePath("../share/" + QString(kInstalledHelp));
+    help = QFileInfo(beside).isFile() ? QDir::cleanPath(beside) : QString();
+  }
+  if (!help.isEmpty()) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(help));
   }
 }

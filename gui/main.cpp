@@ -40,8 +40,19 @@ public:
   }
 };
 
-// "quadrel.ini" beside the program when its folder is writable (a portable install), otherwise
-// in the user's configuration folder.
+// True for the folders a system installation puts programs in; settings never go there, even
+// when the user (root) could write them.
+bool IsSystemFolder(const QString& folder) {
+  for (const QString root : {"/usr", "/bin", "/sbin", "/snap"}) {
+    if (folder == root || folder.startsWith(root + '/')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// "quadrel.ini" beside the program when its folder is writable and not a system folder (a
+// portable install), otherwise in the user's configuration folder.
 std::string SettingsPath() {
   const QByteArray given = qgetenv("QUADREL_SETTINGS_PATH");
   if (!given.isEmpty()) {
@@ -49,7 +60,7 @@ std::string SettingsPath() {
   }
   const QString program_dir = QCoreApplication::applicationDirPath();
   QString path = QDir(program_dir).filePath("quadrel.ini");
-  if (!QFileInfo(program_dir).isWritable()) {
+  if (!QFileInfo(program_dir).isWritable() || IsSystemFolder(program_dir)) {
     path = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
                .filePath("quadrel/quadrel.ini");
   }
