@@ -25,7 +25,7 @@ set(QUADREL_SAMPLES_DIR ${CMAKE_BINARY_DIR}/samples)
 
 # The shared helpers as on Linux, with the Windows form of the file and process helpers.
 file(GLOB QUADREL_SUPPORT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
-list(REMOVE_ITEM QUADREL_SUPPORT_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/TestFiles.cpp)
+list(REMOVE_ITEM QUADREL_SUPPORT_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/TestFilesPosix.cpp)
 add_library(quadrel_test_support STATIC ${QUADREL_SUPPORT_SOURCES}
             ${PROJECT_SOURCE_DIR}/tests/support/win32/TestFilesWin32.cpp)
 target_include_directories(quadrel_test_support PUBLIC ${PROJECT_SOURCE_DIR})

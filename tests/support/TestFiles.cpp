@@ -1,27 +1,25 @@
-#include "tests/support/TestFiles.h"
-
-#include <fcntl.h>
-#include <iconv.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// The portable half of the test helpers; the operating-system half is TestFilesPosix.cpp
+// (or win32/TestFilesWin32.cpp in the Windows build).
+#include <algorithm>
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <stdexcept>
+
+#include "tests/support/TestFiles.h"
 
 namespace quadrel::test {
 
 TempDir::TempDir() {
   static std::atomic<int> counter{0};
+  static const uint64_t run = (static_cast<uint64_t>(std::random_device{}()) << 32) ^
+                              static_cast<uint64_t>(std::random_device{}());
   const auto base = std::filesystem::temp_directory_path();
   for (;;) {
     auto candidate =
-        base / ("quadrel-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        base / ("quadrel-test-" + std::to_string(run) + "-" + std::to_string(counter++));
     if (std::filesystem::create_directory(candidate)) {
       path_ = candidate;
       break;
@@ -64,14 +62,6 @@ bool FileExists(const std::string& path) {
   return std::filesystem::exists(path);
 }
 
-void MakeSparseFile(const std::string& path, uint64_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
-    throw std::runtime_error("cannot make sparse file " + path);
-  }
-  ::close(fd);
-}
-
 std::string FirstDifference(const Bytes& expected, const Bytes& actual) {
   const size_t common = std::min(expected.size(), actual.size());
   for (size_t i = 0; i < common; ++i) {
@@ -89,79 +79,9 @@ std::string FirstDifference(const Bytes& expected, const Bytes& actual) {
   return "equal";
 }
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<std::string>& extra_env) {
-  TempDir dir;
-  const std::string out_path = dir.File("stdout");
-  const std::string err_path = dir.File("stderr");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int in = ::open("/dev/null", O_RDONLY);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    ::dup2(in, STDIN_FILENO);
-    for (const std::string& assignment : extra_env) {
-      ::putenv(const_cast<char*>(assignment.c_str()));
-    }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : args) {
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ProcessResult result;
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.output = ReadText(out_path);
-  result.errors = ReadText(err_path);
-  return result;
-}
-
-std::string BinaryPath(const std::string& name) {
-  return std::string(QUADREL_BIN_DIR) + "/" + name;
-}
-
 std::string SamplePath(const std::string& name) {
   const std::string path = std::string(QUADREL_SAMPLES_DIR) + "/" + name;
   return FileExists(path) ? path : std::string();
-}
-
-namespace {
-
-std::string Convert(const std::string& input_text, const char* to, const char* from) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    throw std::runtime_error(std::string("no converter to ") + to);
-  }
-  std::string input = input_text;
-  std::string output(input.size() * 3 + 16, '\0');
-  char* in = input.data();
-  size_t in_left = input.size();
-  char* out = output.data();
-  size_t out_left = output.size();
-  const size_t rc = iconv(cd, &in, &in_left, &out, &out_left);
-  iconv_close(cd);
-  if (rc == static_cast<size_t>(-1)) {
-    throw std::runtime_error(std::string("text not convertible to ") + to);
-  }
-  output.resize(output.size() - out_left);
-  return output;
-}
-
-}  // namespace
-
-std::string ToCp932(const std::string& utf8) {
-  return Convert(utf8, "CP932", "UTF-8");
-}
-
-std::string FromCp932(const std::string& cp932) {
-  return Convert(cp932, "UTF-8", "CP932");
 }
 
 std::vector<uint64_t> FindSequenceHeaders(const Bytes& bytes) {
@@ -172,24 +92,6 @@ std::vector<uint64_t> FindSequenceHeaders(const Bytes& bytes) {
     }
   }
   return positions;
-}
-
-int64_t ModificationTimeNs(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    throw std::runtime_error("cannot stat " + path);
-  }
-  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
-
-void SetModificationTimeNs(const std::string& path, int64_t ns) {
-  struct timespec times[2] = {};
-  times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = static_cast<time_t>(ns / 1000000000);
-  times[1].tv_nsec = static_cast<long>(ns % 1000000000);
-  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
-    throw std::runtime_error("cannot set the time of " + path);
-  }
 }
 
 }  // namespace quadrel::test

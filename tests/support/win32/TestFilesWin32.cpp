@@ -1,6 +1,6 @@
-// The test helpers of tests/support/TestFiles.h for the Windows build of the core's unit tests
-// (cross-compiled with mingw-w64 and run under Wine). Same contracts as the POSIX file beside
-// the header; only the operating-system calls differ.
+// The Windows half of the test helpers of tests/support/TestFiles.h, for the Windows build of
+// the core's unit tests (cross-compiled with mingw-w64 and run under Wine). Same contracts as
+// TestFilesPosix.cpp; the portable half is TestFiles.cpp.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -76,54 +76,6 @@ std::string Convert(const std::string& text, UINT from, UINT to) {
 
 }  // namespace
 
-TempDir::TempDir() {
-  static std::atomic<int> counter{0};
-  const auto base = std::filesystem::temp_directory_path();
-  for (;;) {
-    auto candidate = base / ("quadrel-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-                             std::to_string(counter++));
-    if (std::filesystem::create_directory(candidate)) {
-      path_ = candidate;
-      break;
-    }
-  }
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    throw std::runtime_error("cannot write " + path);
-  }
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-  WriteFile(path, Bytes(text.begin(), text.end()));
-}
-
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    throw std::runtime_error("cannot read " + path);
-  }
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string ReadText(const std::string& path) {
-  const Bytes bytes = ReadFile(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-bool FileExists(const std::string& path) {
-  return std::filesystem::exists(path);
-}
-
 void MakeSparseFile(const std::string& path, uint64_t size) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -139,23 +91,6 @@ void MakeSparseFile(const std::string& path, uint64_t size) {
   if (!sized) {
     throw std::runtime_error("cannot make sparse file " + path);
   }
-}
-
-std::string FirstDifference(const Bytes& expected, const Bytes& actual) {
-  const size_t common = std::min(expected.size(), actual.size());
-  for (size_t i = 0; i < common; ++i) {
-    if (expected[i] != actual[i]) {
-      std::ostringstream out;
-      out << "first difference at offset " << i << ": expected 0x" << std::hex << int{expected[i]}
-          << ", got 0x" << int{actual[i]};
-      return out.str();
-    }
-  }
-  if (expected.size() != actual.size()) {
-    return "sizes differ: expected " + std::to_string(expected.size()) + ", got " +
-           std::to_string(actual.size());
-  }
-  return "equal";
 }
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
@@ -226,27 +161,12 @@ std::string BinaryPath(const std::string& name) {
   return std::string(QUADREL_BIN_DIR) + "/" + name + ".exe";
 }
 
-std::string SamplePath(const std::string& name) {
-  const std::string path = std::string(QUADREL_SAMPLES_DIR) + "/" + name;
-  return FileExists(path) ? path : std::string();
-}
-
 std::string ToCp932(const std::string& utf8) {
   return Convert(utf8, CP_UTF8, 932);
 }
 
 std::string FromCp932(const std::string& cp932) {
   return Convert(cp932, 932, CP_UTF8);
-}
-
-std::vector<uint64_t> FindSequenceHeaders(const Bytes& bytes) {
-  std::vector<uint64_t> positions;
-  for (size_t i = 0; i + 4 <= bytes.size(); ++i) {
-    if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] == 0xB3) {
-      positions.push_back(i);
-    }
-  }
-  return positions;
 }
 
 int64_t ModificationTimeNs(const std::string& path) {
