@@ -44,6 +44,10 @@ int Close(LargeFile& file);
 // that matches something), 1 when none does.
 int PathExists(const char* path);
 
+// 0 when an entry of exactly this name exists, 1 when none does. Unlike PathExists, wildcard
+// characters in the name are taken as they stand ("clip[1].ini" never matches "clip1.ini").
+int NameExists(const char* path);
+
 // --- Side-file support -------------------------------------------------------------------------
 
 // Creates (or truncates) a file for writing. 0 on success, 1 on failure.

@@ -6,23 +6,6 @@
 namespace quadrel {
 namespace {
 
-// Whether a file of exactly this name exists. PathExists also matches wildcard patterns, which
-// would take another video's backup file for this one's.
-bool BackupFileExists(const std::string& path) {
-  if (PathExists(path.c_str()) != 0) {
-    return false;
-  }
-  if (path.find_first_of("*?[") == std::string::npos) {
-    return true;
-  }
-  LargeFile probe;
-  if (Open(probe, path.c_str(), AccessMode::kRead) != 0) {
-    return false;
-  }
-  Close(probe);
-  return true;
-}
-
 // Closes the video on every return.
 class OpenVideo {
 public:
@@ -68,7 +51,7 @@ RestoreResult RestoreFile(const std::string& video_path, const RestoreCallbacks&
   RestoreResult result;
   OpenVideo video(video_path);
   const auto backup_path = BackupFilePathFor(video_path);
-  if (!backup_path || !BackupFileExists(*backup_path)) {
+  if (!backup_path || NameExists(backup_path->c_str()) != 0) {
     result.status = RestoreStatus::kNoBackupFile;
     return result;
   }

@@ -138,6 +138,11 @@ int PathExists(const char* path) {
   return found ? 0 : 1;
 }
 
+int NameExists(const char* path) {
+  struct stat st {};
+  return ::lstat(path, &st) == 0 ? 0 : 1;
+}
+
 int Create(LargeFile& file, const char* path) {
   file.handle = kInvalidHandle;
   if (Faulted(FileOp::kCreate)) {

@@ -5,6 +5,8 @@
 #endif
 #include <windows.h>
 
+#include <cstring>
+
 #include "core/LargeFile.h"
 
 namespace quadrel {
@@ -131,6 +133,14 @@ int PathExists(const char* path) {
   }
   FindClose(search);
   return 0;
+}
+
+int NameExists(const char* path) {
+  // No wildcard matching here: a name holding '*' or '?' is not a valid file name at all.
+  if (std::strpbrk(path, "*?") != nullptr) {
+    return 1;
+  }
+  return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES ? 0 : 1;
 }
 
 int Create(LargeFile& file, const char* path) {

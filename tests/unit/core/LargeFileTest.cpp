@@ -115,6 +115,16 @@ TEST(LargeFile, PathExists) {
   }
 }
 
+TEST(LargeFile, NameExistsTakesWildcardsLiterally) {
+  TempDir dir;
+  test::WriteFile(dir.File("clip1.ini"), Bytes(1));
+  EXPECT_EQ(NameExists(dir.File("clip1.ini").c_str()), 0);
+  EXPECT_EQ(NameExists(dir.path().string().c_str()), 0);
+  EXPECT_EQ(NameExists(dir.File("clip?.ini").c_str()), 1);
+  EXPECT_EQ(NameExists(dir.File("*.ini").c_str()), 1);
+  EXPECT_EQ(NameExists(dir.File("clip2.ini").c_str()), 1);
+}
+
 TEST(LargeFile, CreateTruncatesAndSyncs) {
   TempDir dir;
   const std::string path = dir.File("side.ini");
