@@ -187,6 +187,8 @@ private:
   // Results of the worker; those of a run that has ended are dropped.
   void RowStarted(quint64 serial, quint64 row_id, const QString& status);
   void RowFinished(quint64 serial, quint64 row_id, const QString& file_name, const QString& status);
+  void PostRowFinished(quint64 serial, quint64 row_id, const QString& file_name,
+                       const QString& status);
   void ApplyProgress(const ProgressUpdate& update);
   void FinishRun();
   void AppendResult(const QString& file_name, const QString& status);

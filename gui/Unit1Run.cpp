@@ -144,12 +144,7 @@ void TForm1::StartConvertRow(QTreeWidgetItem* item) {
     } catch (const std::exception& error) {
       status = QString::fromLocal8Bit(error.what());
     }
-    QMetaObject::invokeMethod(
-        this,
-        [this, serial, row_id, file_name, status] {
-          RowFinished(serial, row_id, file_name, status);
-        },
-        Qt::QueuedConnection);
+    PostRowFinished(serial, row_id, file_name, status);
   });
 }
 
@@ -186,13 +181,17 @@ void TForm1::StartRestoreRow(QTreeWidgetItem* item) {
     } catch (const std::exception& error) {
       status = QString::fromLocal8Bit(error.what());
     }
-    QMetaObject::invokeMethod(
-        this,
-        [this, serial, row_id, file_name, status] {
-          RowFinished(serial, row_id, file_name, status);
-        },
-        Qt::QueuedConnection);
+    PostRowFinished(serial, row_id, file_name, status);
   });
+}
+
+// From the worker: hands a row's outcome to the window's thread.
+void TForm1::PostRowFinished(quint64 serial, quint64 row_id, const QString& file_name,
+                             const QString& status) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, serial, row_id, file_name, status] { RowFinished(serial, row_id, file_name, status); },
+      Qt::QueuedConnection);
 }
 
 void TForm1::RowStarted(quint64 serial, quint64 row_id, const QString& status) {
