@@ -61,7 +61,8 @@ public:
   }
 
   // Like Copy, but leaves the buffer as it is: bytes outside it are read straight from the file.
-  // For a look back at bytes the walk has passed.
+  // For a look back at bytes the walk has passed. A seek or read that fails marks the source
+  // failed.
   size_t CopyAside(uint64_t position, uint8_t* out, size_t count);
 
 private:

@@ -143,6 +143,11 @@ int32_t Conversion::EndOfWalk() const {
 }
 
 int32_t Conversion::Finish(int32_t rc) {
+  // The matches before a failure or a stop are on record: their bytes change as well.
+  const int32_t batch_rc = WriteBatch();
+  if (batch_rc != kGoOn && rc >= 0) {
+    rc = batch_rc;
+  }
   list_.Close();
   if (backup_created_) {
     const bool finished = backup_.Finish();
@@ -196,13 +201,36 @@ bool Conversion::OnMatch(const HeaderMatch& match) {
   // The target in the high four bits, the header's own frame_rate_code in the low four.
   const auto target = static_cast<uint32_t>(job_.target_aspect);
   const auto byte = static_cast<uint8_t>(((target << 4) & 0xF0) | (match.header_bytes[3] & 0x0F));
-  Seek(video_, static_cast<int64_t>(match.position), SeekOrigin::kBegin);
-  if (Write(video_, &byte, 1) != 1) {
-    match_failure_ = RC_WRITE_FAILED;
-    return false;
+  pending_[pending_count_++] = {match.position, byte};
+  if (pending_count_ == pending_.size()) {
+    const int32_t rc = WriteBatch();
+    if (rc != kGoOn) {
+      match_failure_ = rc;
+      return false;
+    }
   }
-  ++bytes_written_;
   return true;
+}
+
+int32_t Conversion::WriteBatch() {
+  const size_t count = pending_count_;
+  pending_count_ = 0;
+  if (count == 0) {
+    return kGoOn;
+  }
+  if (backup_created_ && !backup_.Commit()) {
+    return RC_SIDE_CREATE;  // not surely on the disk: the bytes stay as they are
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const auto position = static_cast<int64_t>(pending_[i].position);
+    // A seek that did not arrive would put the byte somewhere else.
+    if (Seek(video_, position, SeekOrigin::kBegin) != position ||
+        Write(video_, &pending_[i].byte, 1) != 1) {
+      return RC_WRITE_FAILED;
+    }
+    ++bytes_written_;
+  }
+  return kGoOn;
 }
 
 int32_t Conversion::Feed(uint64_t begin, uint64_t end) {

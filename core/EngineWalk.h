@@ -3,6 +3,7 @@
 // program stream, the pass over a bare stream and the searches for start codes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -50,6 +51,10 @@ private:
   int32_t StreamIdError(uint64_t walk, const uint8_t bytes[4]);
   // Feeds the file's bytes [begin, end) to the matcher.
   int32_t Feed(uint64_t begin, uint64_t end);
+  // Writes the new bytes of the matches collected so far, after one sync has put their positions
+  // on the storage device: kGoOn, or the RC_ code of the sync or write that failed (the bytes
+  // from there on stay as they are).
+  int32_t WriteBatch();
 
   bool OnMatch(const HeaderMatch& match) override;
 
@@ -71,6 +76,17 @@ private:
   uint32_t start_tick_ = 0;
   uint64_t bytes_written_ = 0;
   int32_t match_failure_ = 0;
+
+  // The byte changes waiting for their batch: each position is in the backup file already (handed
+  // to the operating system), and the whole batch is synced once before its bytes are written, so
+  // that the backup file reaches the disk before the bytes it guards without a sync per header.
+  struct PendingWrite {
+    uint64_t position = 0;
+    uint8_t byte = 0;
+  };
+  static constexpr size_t kWriteBatch = 256;
+  std::array<PendingWrite, kWriteBatch> pending_{};
+  size_t pending_count_ = 0;
 
   // What a match needs to know about the bytes being fed.
   struct MatchContext {

@@ -59,9 +59,14 @@ int Sync(LargeFile& file);
 // Removes a file. 0 on success, 1 on failure.
 int RemoveFile(const char* path);
 
+// Cuts a file opened by Create back to `size` bytes (not more than it holds) and moves the OS
+// pointer there, so that a write that reached the file only in part can be taken back. 0 on
+// success, 1 on failure.
+int Truncate(LargeFile& file, uint64_t size);
+
 // --- Test seam ---------------------------------------------------------------------------------
 
-enum class FileOp { kOpen, kCreate, kRead, kWrite, kSeek, kSync, kClose, kRemove };
+enum class FileOp { kOpen, kCreate, kRead, kWrite, kSeek, kSync, kClose, kRemove, kTruncate };
 
 // When set, asked before every platform file operation; returning true makes that operation fail
 // as the platform would. For fault-injection tests only; not thread-safe to change mid-run.

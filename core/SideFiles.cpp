@@ -89,7 +89,10 @@ bool BackupFileWriter::Create(const std::string& path, uint8_t former_byte) {
   path_ = path;
   open_ = true;
   removed_ = false;
+  torn_ = false;
   positions_ = 0;
+  committed_ = 0;
+  length_ = 0;
   if (!WriteLine(std::to_string(former_byte))) {
     Finish();  // no positions: closed and removed
     return false;
@@ -105,8 +108,37 @@ bool BackupFileWriter::AppendPosition(uint64_t position) {
   return true;
 }
 
+bool BackupFileWriter::Commit() {
+  if (!open_) {
+    return false;
+  }
+  if (committed_ == positions_) {
+    return true;
+  }
+  if (Sync(file_) != 0) {
+    return false;
+  }
+  committed_ = positions_;
+  return true;
+}
+
 bool BackupFileWriter::WriteLine(const std::string& text) {
-  return WriteAll(file_, text + kSideFileLineEnd);
+  if (torn_) {
+    return false;
+  }
+  const std::string line = text + kSideFileLineEnd;
+  const auto count = static_cast<uint32_t>(line.size());
+  const uint32_t written = Write(file_, line.data(), count);
+  if (written == count) {
+    length_ += count;
+    return true;
+  }
+  // A line that reached the file in part (a full disk) would read as another, smaller position:
+  // cut it off again. Should that fail too, no further line is written after it.
+  if (written > 0) {
+    torn_ = Truncate(file_, length_) != 0;
+  }
+  return false;
 }
 
 bool BackupFileWriter::Finish() {
@@ -119,7 +151,7 @@ bool BackupFileWriter::Finish() {
     removed_ = RemoveFile(path_.c_str()) == 0;
     return removed_;
   }
-  const bool synced = Sync(file_) == 0;
+  const bool synced = committed_ == positions_ || Sync(file_) == 0;
   Close(file_);
   return synced;
 }

@@ -40,8 +40,9 @@ std::string FormatHeaderListLine(uint64_t position, const std::array<uint8_t, 4>
 
 // Writes a backup file: the first line holds the former aspect byte in decimal, each further
 // line one changed position in decimal. Every line is handed to the operating system (written
-// unbuffered) before the call that writes it returns, so a position is on record before its byte
-// changes. Closing syncs the file to the storage device.
+// unbuffered) before the call that writes it returns; Commit then puts the lines on the storage
+// device, so the engine commits a batch of positions before it changes their bytes. Finish syncs
+// whatever was not committed yet.
 class BackupFileWriter {
 public:
   BackupFileWriter() = default;
@@ -53,10 +54,17 @@ public:
   // cannot be created or the line not written; a file created here is then removed again.
   bool Create(const std::string& path, uint8_t former_byte);
 
-  // Appends one position line. True only when the whole line reached the operating system.
+  // Appends one position line. True only when the whole line reached the operating system; a
+  // line that reached the file only in part (a full disk) is cut off again, so that the file
+  // always ends with a whole line.
   bool AppendPosition(uint64_t position);
 
-  // Ends the file. One that holds positions is synced and closed (false when the sync failed);
+  // Syncs every line written so far to the storage device. True when they are all there (also
+  // when nothing was appended since the last commit, which then costs nothing).
+  bool Commit();
+
+  // Ends the file. One that holds positions is synced (unless committed already) and closed
+  // (false when the sync failed);
   // one without positions is closed and removed, as it would keep later conversions from
   // recording their changes (false when the removal failed). Idempotent.
   bool Finish();
@@ -74,6 +82,9 @@ private:
   bool open_ = false;
   bool removed_ = false;
   uint64_t positions_ = 0;
+  uint64_t committed_ = 0;  // positions on the storage device
+  uint64_t length_ = 0;     // bytes of the whole lines written
+  bool torn_ = false;       // a line reached the file in part and could not be cut off again
 };
 
 // What a backup file holds.

@@ -175,4 +175,16 @@ int RemoveFile(const char* path) {
   return ::unlink(path) == 0 ? 0 : 1;
 }
 
+int Truncate(LargeFile& file, uint64_t size) {
+  if (Faulted(FileOp::kTruncate)) {
+    return 1;
+  }
+  const auto length = static_cast<off_t>(size);
+  if (::ftruncate(file.handle, length) != 0 || ::lseek(file.handle, length, SEEK_SET) != length) {
+    return 1;
+  }
+  file.position = static_cast<int64_t>(size);
+  return 0;
+}
+
 }  // namespace quadrel

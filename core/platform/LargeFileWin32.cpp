@@ -173,4 +173,17 @@ int RemoveFile(const char* path) {
   return DeleteFileA(path) ? 0 : 1;
 }
 
+int Truncate(LargeFile& file, uint64_t size) {
+  if (Faulted(FileOp::kTruncate)) {
+    return 1;
+  }
+  LARGE_INTEGER target;
+  target.QuadPart = static_cast<LONGLONG>(size);
+  if (!SetFilePointerEx(file.handle, target, nullptr, FILE_BEGIN) || !SetEndOfFile(file.handle)) {
+    return 1;
+  }
+  file.position = static_cast<int64_t>(size);
+  return 0;
+}
+
 }  // namespace quadrel

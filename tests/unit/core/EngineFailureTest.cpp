@@ -63,6 +63,9 @@ TEST_F(EngineFailureTest, EachFailureLeavesChangesOnRecord) {
   };
   const std::string one = BackupText(36, {first});
   const std::string both = BackupText(36, {first, second});
+  // Both positions go to the backup file as their headers are met; one sync then puts the batch
+  // on the disk, and only then are the two bytes written: writes 1-3 are the backup file's
+  // lines, 4-5 the bytes; sync 1 is the batch's, sync 2 the video's.
   const Case cases[] = {
       {"video not opened", {FileOp::kOpen, 1}, 0, RC_OPEN_FAILED, std::nullopt, {}},
       {"first read fails", {FileOp::kRead, 1}, 0, RC_OPEN_FAILED, std::nullopt, {}},
@@ -70,12 +73,14 @@ TEST_F(EngineFailureTest, EachFailureLeavesChangesOnRecord) {
       {"its first line not written", {FileOp::kWrite, 1}, 0, RC_SIDE_CREATE, std::nullopt, {}},
       // The position does not reach the file: the byte stays, the empty backup file goes.
       {"first position not written", {FileOp::kWrite, 2}, 0, RC_SIDE_CREATE, std::nullopt, {}},
-      // The position is on record before the write that fails.
-      {"first byte not written", {FileOp::kWrite, 3}, 0, RC_WRITE_FAILED, one, {}},
-      {"second position not written", {FileOp::kWrite, 4}, 0, RC_SIDE_CREATE, one, {first}},
+      // The first position is on record: its byte still changes; the second stays.
+      {"second position not written", {FileOp::kWrite, 3}, 0, RC_SIDE_CREATE, one, {first}},
+      // The positions are on record before the write that fails.
+      {"first byte not written", {FileOp::kWrite, 4}, 0, RC_WRITE_FAILED, both, {}},
       {"second byte not written", {FileOp::kWrite, 5}, 0, RC_WRITE_FAILED, both, {first}},
       {"a later read fails", {FileOp::kRead, 2}, 0, RC_OPEN_FAILED, one, {first}},
-      {"backup file not synced", {FileOp::kSync, 1}, 0, RC_SIDE_CREATE, both, {first, second}},
+      // Not surely on the disk: no byte changes.
+      {"backup file not synced", {FileOp::kSync, 1}, 0, RC_SIDE_CREATE, both, {}},
       {"video not synced", {FileOp::kSync, 2}, 0, RC_WRITE_FAILED, both, {first, second}},
       {"list file not created",
        {FileOp::kCreate, 1},

@@ -47,7 +47,7 @@ TEST_F(EngineTest, HeaderSplitBetweenVideoPacketsWithAudioBetween) {
   RemoveSideFiles();
   const Outcome listed = Convert(s.bytes(), 3, FLAG_LIST_HEADERS);
   ASSERT_TRUE(listed.list.has_value());
-  char expected[160];
+  char expected[640];  // the path can be long (a Windows temporary folder)
   std::snprintf(expected, sizeof expected,
                 "%s sequence header list\r\n"
                 "%12llu %08llx 2d 01 e0 24 (-)\r\n"

@@ -1,0 +1,123 @@
+// The rewrite engine over arbitrary files. The first three bytes choose the run, the rest is the
+// video:
+//   byte 0: bit 0 area search, bit 1 header-list mode, bit 2 stop at the abort poll given by
+//           bits 3-7 (a stop requested part way);
+//   byte 1: low four bits the target aspect, bits 4-5 the read block size (1 MiB, 65,535, 4096
+//           or 7 bytes, the last for inputs up to 8 KiB: results must not depend on it);
+//   byte 2: the header search limit (255 stands for the usual 256).
+// After each run the engine's properties are checked (tests/hardening/EngineProperties.h); a
+// converted file is converted a second time, which must leave the backup file as it is. Any read or
+// write of the video outside its size aborts (IoWatch).
+#include <cstdint>
+#include <string>
+
+#include "core/Engine.h"
+#include "core/SideFiles.h"
+#include "scripts/fuzz/FuzzSupport.h"
+#include "scripts/fuzz/IoWatch.h"
+#include "tests/hardening/EngineProperties.h"
+
+namespace {
+
+using namespace quadrel;
+
+class QuietHooks : public EngineHooks {
+public:
+  explicit QuietHooks(uint32_t stop_at_poll) : stop_at_poll_(stop_at_poll) {}
+  void Pump() override {}
+  bool AbortRequested() override { return stop_at_poll_ != 0 && ++polls_ >= stop_at_poll_; }
+  void ShowWalkProgress(uint32_t percent) override {
+    if (percent > 100) {
+      fuzz::Violation("walk progress above 100");
+    }
+  }
+  void ShowMatchProgress(float percent, const std::string&, const std::string&,
+                         const std::string&) override {
+    if (!(percent >= 0.0f && percent <= 100.0f)) {
+      fuzz::Violation("match percent outside 0-100");
+    }
+  }
+  void ShowStreamIdError(uint64_t, const uint8_t*) override {}
+
+private:
+  uint32_t stop_at_poll_;
+  uint32_t polls_ = 0;
+};
+
+constexpr size_t kBlockSizes[] = {kDefaultReadBlockSize, 65535, 4096, 7};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static fuzz::Workspace workspace;
+  static const std::string video = workspace.File("clip.mpg");
+  static const std::string backup_path = workspace.File("clip.ini");
+  static const std::string list_path = workspace.File("clip.txt");
+  if (size < 3) {
+    return 0;
+  }
+  const uint8_t mode = data[0];
+  const uint8_t options = data[1];
+  const uint32_t limit = data[2] == 255 ? 256u : data[2];
+  const uint8_t* bytes = data + 3;
+  const size_t length = size - 3;
+
+  fuzz::RemoveFile(backup_path);
+  fuzz::RemoveFile(list_path);
+  fuzz::WriteBytes(video, bytes, length);
+
+  ConversionJob job;
+  job.path = video;
+  job.target_aspect = options & 0x0F;
+  job.flags = static_cast<uint8_t>(((mode & 1) ? FLAG_AREA_SEARCH : 0) |
+                                   ((mode & 2) ? FLAG_LIST_HEADERS : 0));
+  QuietHooks hooks((mode & 4) ? 1u + (mode >> 3) : 0u);
+  fuzz::WatchFile(video, length);
+  // Blocks of 7 bytes make a read call per 7 bytes: kept to short inputs, which find the same
+  // splits at block edges without slowing the search down.
+  size_t block = kBlockSizes[(options >> 4) & 3];
+  if (block < 4096 && length > 8192) {
+    block = 4096;
+  }
+  const int32_t rc = RewriteAspect(job, hooks, limit, block);
+  fuzz::StopWatching();
+
+  test::EngineRun run;
+  run.before.assign(bytes, bytes + length);
+  run.after = fuzz::ReadBytes(video);
+  run.rc = rc;
+  run.target_aspect = job.target_aspect;
+  run.listing = (job.flags & FLAG_LIST_HEADERS) != 0;
+  run.backup_exists = fuzz::Exists(backup_path);
+  if (run.backup_exists) {
+    run.backup = ReadBackupFile(backup_path);
+  }
+  run.list_exists = fuzz::Exists(list_path);
+  const std::string fault = test::CheckEngineProperties(run);
+  if (!fault.empty()) {
+    fuzz::Violation(fault);
+  }
+
+  // Converting again finds the backup file: it stays as it is, and nothing is recorded. (The
+  // second walk may go elsewhere than the first: a byte the first changed can now read as part
+  // of a start code, and the first may have been stopped.)
+  if (rc == RC_BACKUP_CREATED) {
+    const std::vector<uint8_t> backup_before = fuzz::ReadBytes(backup_path);
+    ConversionJob again = job;
+    again.target_aspect = (job.target_aspect + 1) & 0x0F;
+    QuietHooks quiet(0);
+    fuzz::WatchFile(video, length);
+    const int32_t second = RewriteAspect(again, quiet, limit, block);
+    fuzz::StopWatching();
+    if (second != RC_DONE && second != RC_NO_START_CODE && second != RC_SEARCH_LIMIT) {
+      fuzz::Violation("a second conversion gave " + std::to_string(second));
+    }
+    if (fuzz::ReadBytes(backup_path) != backup_before) {
+      fuzz::Violation("a second conversion changed the backup file");
+    }
+    if (fuzz::ReadBytes(video).size() != length) {
+      fuzz::Violation("a second conversion changed the size");
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,118 @@
+// Writes the first inputs of the fuzz targets into DIR/<target>/: the stream fixtures of the
+// engine tests (built with StreamBuilder), each with the option bytes its target reads first, a
+// few backup files and command lines. scripts/fuzz/run adds the FFmpeg-made samples.
+//   fuzz_make_seeds DIR
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/StreamBuilder.h"
+
+namespace {
+
+using namespace quadrel::test;
+
+void Write(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes Text(const std::string& text) {
+  return Bytes(text.begin(), text.end());
+}
+
+Bytes Header43() {
+  return SequenceHeader(720, 480, 2, 4);
+}
+
+std::vector<Bytes> Streams() {
+  std::vector<Bytes> streams;
+  // A DVD-like program stream: packs, video with headers (one split between packets), audio
+  // with a decoy header, another video stream, zero stuffing and the end code.
+  {
+    StreamBuilder s;
+    s.Pack().Packet(0xE0, Concat({Header43(), PictureData(200)}));
+    const Bytes header = Header43();
+    s.Pack().Packet(0xE0, Concat({PictureData(50), Bytes(header.begin(), header.begin() + 6)}));
+    s.Packet(0xC0, Concat({PictureData(40), header}));
+    s.Pack().Packet(0xE0, Concat({Bytes(header.begin() + 6, header.end()), PictureData(90)}));
+    s.Packet(0xE1, Concat({header, PictureData(30)}));
+    s.Zeros(20).Pack(quadrel::test::PackKind::kMpeg2, 3);
+    s.Packet(0xE0, Concat({SequenceHeader(704, 480, 2, 4), PictureData(60), header}));
+    s.EndCode();
+    streams.push_back(s.bytes());
+  }
+  // A VideoCD-like program stream: MPEG-1 packs and packets of every header form.
+  {
+    StreamBuilder s;
+    using Stamps = PacketSyntax::Stamps;
+    s.Pack(PackKind::kMpeg1)
+        .Packet(0xE0, Concat({Header43(), PictureData(120)}),
+                PacketSyntax::Mpeg1(Stamps::kPtsDts, 2, true));
+    s.Pack(PackKind::kMpeg1).Packet(0xC0, PictureData(80), PacketSyntax::Mpeg1());
+    s.Zeros(20);
+    s.Pack(PackKind::kMpeg1)
+        .Packet(0xE0, Concat({PictureData(10), Header43(), PictureData(10)}),
+                PacketSyntax::Mpeg1(Stamps::kNone));
+    streams.push_back(s.bytes());
+  }
+  // A damaged program stream: a pack of a wrong size, a packet running past the end.
+  {
+    StreamBuilder s;
+    s.Pack().Packet(0xE0, Concat({Header43(), PictureData(100)}));
+    s.Raw({0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00});
+    s.PacketWithLength(0xE0, 4000, Concat({{0x81, 0x80, 0x00}, Header43(), PictureData(50)}));
+    streams.push_back(s.bytes());
+  }
+  // A bare stream with headers of the first's size and of another.
+  streams.push_back(
+      Concat({Header43(), PictureData(300), SequenceHeader(720, 480, 3, 4), PictureData(100),
+              SequenceHeader(352, 240, 2, 4), PictureData(10), Header43()}));
+  return streams;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz_make_seeds DIR\n");
+    return 2;
+  }
+  const std::filesystem::path dir = argv[1];
+  for (const char* target :
+       {"fuzz_engine", "fuzz_analysis", "fuzz_backup_reader", "fuzz_command_line"}) {
+    std::filesystem::create_directories(dir / target);
+  }
+  int n = 0;
+  for (const Bytes& stream : Streams()) {
+    // Engine: walk, area search (limit 256), header list; target 3 in 1 MiB and 7-byte blocks.
+    for (const Bytes& options : {Bytes{0x00, 0x03, 0xFF}, Bytes{0x01, 0x33, 0xFF},
+                                 Bytes{0x02, 0x03, 0x10}, Bytes{0x0D, 0x2C, 0x02}}) {
+      Write(dir / "fuzz_engine" / ("stream" + std::to_string(n++)), Concat({options, stream}));
+    }
+    // Analysis: head and tail split in the middle, the tail where it lies.
+    Write(dir / "fuzz_analysis" / ("stream" + std::to_string(n++)),
+          Concat({{0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40}, stream}));
+  }
+  const char* backups[] = {"36\r\n2063\r\n4111\r\n",
+                           "36\n2063\n4111",
+                           "51\r\n",
+                           "36\r\n4294967303\r\n9223372036854775807\r\n",
+                           "256\r\n1\r\n",
+                           "36\r\n\r\n",
+                           "36\r2063\r\n",
+                           "+1\r\n"};
+  for (const char* text : backups) {
+    Write(dir / "fuzz_backup_reader" / ("backup" + std::to_string(n++)), Text(text));
+  }
+  const std::string lines[] = {std::string("-o3\0clip.mpg", 12),
+                               std::string("-l\0-r\0clip.mpg", 14),
+                               std::string("-o12\0-o\0x.mpg\0-l", 16), std::string("clip.mpg", 8)};
+  for (const std::string& line : lines) {
+    Write(dir / "fuzz_command_line" / ("line" + std::to_string(n++)), Text(line));
+  }
+  return 0;
+}

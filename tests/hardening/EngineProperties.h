@@ -1,0 +1,174 @@
+// What must hold after any run of the rewrite engine on any file, whatever its bytes: checked by
+// the engine's fuzz target and by the property test over generated streams. Header only and
+// free of test frameworks and platform calls, so both can use it (the property test also runs
+// in the Windows build).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/Engine.h"
+#include "core/SideFiles.h"
+
+namespace quadrel::test {
+
+struct EngineRun {
+  std::vector<uint8_t> before;  // the video before the call
+  std::vector<uint8_t> after;   // the video after it
+  int32_t rc = 0;
+  int32_t target_aspect = 0;
+  bool listing = false;
+  // The backup file after the call, if there is one, and whether it parsed strictly.
+  bool backup_exists = false;
+  std::optional<BackupFileContents> backup;
+  bool list_exists = false;
+  // True when no file operation was made to fail: then every listed byte was written.
+  bool clean = true;
+};
+
+// Where the first complete sequence header of the first MiB starts (the engine's pattern).
+inline std::optional<size_t> FirstSequenceHeader(const std::vector<uint8_t>& bytes) {
+  const size_t limit = bytes.size() < 1048576 ? bytes.size() : 1048576;
+  for (size_t i = 0; i + 4 <= limit; ++i) {
+    if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] == 0xB3) {
+      return i + 8 <= limit ? std::optional<size_t>(i) : std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// The first property that does not hold, in words; empty when all hold.
+inline std::string CheckEngineProperties(const EngineRun& run) {
+  std::ostringstream fault;
+  const auto& before = run.before;
+  const auto& after = run.after;
+  // The file keeps its size.
+  if (before.size() != after.size()) {
+    fault << "size changed from " << before.size() << " to " << after.size();
+    return fault.str();
+  }
+  // Every result is one the engine knows.
+  if (run.rc < RC_NO_SEQUENCE_HEADER || run.rc > RC_DONE || run.rc == RC_PACKET_BUFFER) {
+    fault << "unknown result " << run.rc;
+    return fault.str();
+  }
+  // Without a fault there is no failed read: a read outside the file would show as one.
+  if (run.clean && (run.rc == RC_OPEN_FAILED || run.rc == RC_WRITE_FAILED ||
+                    run.rc == RC_SIDE_CREATE || run.rc == RC_READ_BUFFER)) {
+    fault << "result " << run.rc << " without a fault";
+    return fault.str();
+  }
+  std::vector<uint64_t> changed;
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (before[i] != after[i]) {
+      changed.push_back(i);
+    }
+  }
+  const std::optional<size_t> first = FirstSequenceHeader(before);
+  if (run.rc == RC_NO_SEQUENCE_HEADER ? first.has_value()
+                                      : !first.has_value() && run.rc != RC_OPEN_FAILED) {
+    fault << "result " << run.rc << " but the first header is "
+          << (first ? std::to_string(*first) : std::string("missing"));
+    return fault.str();
+  }
+
+  if (run.listing) {
+    if (!changed.empty()) {
+      fault << "header-list mode changed the byte at " << changed.front();
+      return fault.str();
+    }
+    if (run.backup_exists) {
+      return "header-list mode left a backup file";
+    }
+    if (run.clean && run.rc == RC_DONE && !run.list_exists) {
+      return "header-list mode left no header list file";
+    }
+    return {};
+  }
+
+  if (run.backup_exists != run.backup.has_value()) {
+    return "the backup file does not parse";
+  }
+  // A created backup file stays after a failure too, but a walk that ended well tells of it.
+  if (run.clean &&
+      (run.rc == RC_BACKUP_CREATED ? !run.backup_exists : run.rc == RC_DONE && run.backup_exists)) {
+    fault << "result " << run.rc << (run.backup_exists ? " with" : " without") << " a backup file";
+    return fault.str();
+  }
+  if (!run.backup) {
+    if (!changed.empty()) {
+      fault << "byte " << changed.front() << " changed with no backup file";
+    }
+    return fault.str();
+  }
+  const BackupFileContents& backup = *run.backup;
+  if (backup.positions.empty()) {
+    return "a backup file without positions was left behind";
+  }
+  if (!first || backup.former_byte != before[*first + 7]) {
+    fault << "the backup file's first line " << int{backup.former_byte}
+          << " is not byte 7 of the first header";
+    return fault.str();
+  }
+  const std::set<uint64_t> listed(backup.positions.begin(), backup.positions.end());
+  for (size_t k = 0; k < backup.positions.size(); ++k) {
+    const uint64_t p = backup.positions[k];
+    if (k > 0 && p <= backup.positions[k - 1]) {
+      fault << "positions not ascending at line " << k + 2;
+      return fault.str();
+    }
+    if (p >= before.size() || p < 7) {
+      fault << "listed position " << p << " outside the file";
+      return fault.str();
+    }
+    // A listed position is byte 7 of a header like the first one: nothing else is touched. In a
+    // bare stream the header's bytes stand together (a program stream may split them between
+    // two packets). The matcher's window holds a matched byte 7 reduced to its frame_rate_code,
+    // and such a byte may stand inside the next header: it counts by its low four bits there.
+    for (size_t j = 0; *first == 0 && j < 7; ++j) {
+      const uint8_t byte = before[p - 7 + j];
+      const uint8_t wanted = before[*first + j];
+      if (byte != wanted && ((byte & 0x0F) != wanted || j == 3)) {
+        fault << "listed position " << p << " is not byte 7 of a matching header";
+        return fault.str();
+      }
+    }
+    if ((before[p] & 0x0F) != (before[*first + 7] & 0x0F)) {
+      fault << "listed position " << p << " has another frame rate";
+      return fault.str();
+    }
+    // The target in the high four bits, its own frame_rate_code in the low four.
+    const auto converted = static_cast<uint8_t>(
+        ((static_cast<uint32_t>(run.target_aspect) << 4) & 0xF0) | (before[p] & 0x0F));
+    if (after[p] != converted && (run.clean || after[p] != before[p])) {
+      fault << "position " << p << " holds 0x" << std::hex << int{after[p]} << ", not 0x"
+            << int{converted};
+      return fault.str();
+    }
+  }
+  for (const uint64_t p : changed) {
+    if (listed.count(p) == 0) {
+      fault << "byte " << p << " changed but is not in the backup file";
+      return fault.str();
+    }
+  }
+  // Writing the first line's byte back restores the original exactly when it was the original
+  // byte at every listed position.
+  std::vector<uint8_t> restored = after;
+  bool all_former = true;
+  for (const uint64_t p : backup.positions) {
+    restored[p] = backup.former_byte;
+    all_former = all_former && before[p] == backup.former_byte;
+  }
+  if ((restored == before) != all_former) {
+    fault << "restoring gives " << (all_former ? "another file" : "the original unexpectedly");
+    return fault.str();
+  }
+  return {};
+}
+
+}  // namespace quadrel::test
