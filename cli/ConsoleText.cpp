@@ -11,28 +11,10 @@
 #endif
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstring>
 #include <vector>
 
 namespace quadrel::cli {
-
-std::string Format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string result;
-  if (length > 0) {
-    result.resize(static_cast<size_t>(length) + 1);
-    std::vsnprintf(result.data(), result.size(), format, args);
-    result.resize(static_cast<size_t>(length));
-  }
-  va_end(args);
-  return result;
-}
 
 #ifdef _WIN32
 

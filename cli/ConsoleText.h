@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/TextFormat.h"
+
 namespace quadrel::cli {
 
 namespace text {
@@ -64,8 +66,7 @@ inline constexpr const char* kErrorEnd = "エラー終了(%d)";
 inline constexpr const char* kStreamIdError = "ストリームIDが見つかりません(%#x %#x %#x)";
 }  // namespace text
 
-// printf-style formatting into a std::string.
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+using quadrel::Format;
 
 class Console {
 public:

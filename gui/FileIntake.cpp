@@ -1,32 +1,12 @@
 #include "gui/FileIntake.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <string_view>
 
 #include "core/CodeTables.h"
+#include "core/TextFormat.h"
 
 namespace quadrel::gui {
 namespace {
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list measure;
-  va_copy(measure, args);
-  const int length = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  std::string text;
-  if (length > 0) {
-    text.resize(static_cast<size_t>(length) + 1);
-    std::vsnprintf(text.data(), text.size(), format, args);
-    text.resize(static_cast<size_t>(length));
-  }
-  va_end(args);
-  return text;
-}
 
 constexpr std::string_view kSeparators =
 #ifdef _WIN32

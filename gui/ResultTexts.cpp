@@ -1,28 +1,12 @@
 #include "gui/ResultTexts.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 
 #include "core/Engine.h"
+#include "core/TextFormat.h"
 #include "gui/RowJob.h"
 
 namespace quadrel::gui {
-namespace {
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Format(const char* format, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, format);
-  const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return length > 0 ? std::string(buffer) : std::string();
-}
-
-}  // namespace
-
 std::string EngineResultText(int32_t rc, uint64_t fail_position) {
   const auto position = static_cast<unsigned long long>(fail_position);
   switch (rc) {
