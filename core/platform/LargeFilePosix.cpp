@@ -7,21 +7,9 @@
 #include <cerrno>
 
 #include "core/LargeFile.h"
+#include "core/platform/FileFaults.h"
 
 namespace quadrel {
-namespace {
-
-FileFaultHook g_fault_hook = nullptr;
-
-bool Faulted(FileOp op) {
-  return g_fault_hook != nullptr && g_fault_hook(op);
-}
-
-}  // namespace
-
-void SetFileFaultHook(FileFaultHook hook) {
-  g_fault_hook = hook;
-}
 
 int Open(LargeFile& file, const char* path, AccessMode mode) {
   file.handle = kInvalidHandle;

@@ -8,15 +8,10 @@
 #include <cstring>
 
 #include "core/LargeFile.h"
+#include "core/platform/FileFaults.h"
 
 namespace quadrel {
 namespace {
-
-FileFaultHook g_fault_hook = nullptr;
-
-bool Faulted(FileOp op) {
-  return g_fault_hook != nullptr && g_fault_hook(op);
-}
 
 // A 64-bit value handed over in two 32-bit halves: the low half counts as unsigned, so a low half
 // with every bit set is 4,294,967,295 and not minus one.
@@ -36,10 +31,6 @@ int64_t CurrentPosition(HANDLE handle) {
 }
 
 }  // namespace
-
-void SetFileFaultHook(FileFaultHook hook) {
-  g_fault_hook = hook;
-}
 
 int Open(LargeFile& file, const char* path, AccessMode mode) {
   file.handle = kInvalidHandle;
