@@ -44,6 +44,9 @@ WalkEnd ContainerWalker::HandOver(PayloadSink& sink, uint64_t begin, uint64_t en
 
 Expected<OpenedContainer, FirstHeaderError> OpenContainer(ByteSource& source,
                                                           const WalkOptions& options) {
+  // Containers told by their own structure come first, each asking its walker for the first
+  // header (FindFirstHeader over the walker's payload). What remains is told by where the first
+  // header lies in the file's own bytes.
   auto first = FindFirstHeaderInFile(source, ConversionHeaderWindow(source.size()));
   if (!first) {
     return MakeUnexpected(first.error());
