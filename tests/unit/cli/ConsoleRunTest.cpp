@@ -23,7 +23,8 @@ struct Captured {
 Captured RunInProcess(std::vector<std::string> args) {
   args.insert(args.begin(), "quadrelcmd");
   std::vector<const char*> argv;
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  for (const std::string& arg : args)
+    argv.push_back(arg.c_str());
   char* buffer = nullptr;
   size_t size = 0;
   std::FILE* out = open_memstream(&buffer, &size);
@@ -50,9 +51,9 @@ TEST(ConsoleRun, OpenGivenUpAfterItsRetries) {
   EXPECT_EQ(run.text, kBanner + "何らかの原因で、読み書きができない状態です(1001)\n\n");
 }
 
-int g_opens = 0;
-bool FailFourthOpen(FileOp op) {
-  return op == FileOp::kOpen && ++g_opens == 4;
+int g_reads = 0;
+bool FailFourthRead(FileOp op) {
+  return op == FileOp::kRead && ++g_reads == 4;
 }
 
 TEST(ConsoleRun, EngineOpenFailureIsReportedAndExitsWithSix) {
@@ -63,9 +64,10 @@ TEST(ConsoleRun, EngineOpenFailureIsReportedAndExitsWithSix) {
   std::filesystem::copy_file(sample, path);
   const test::Bytes before = test::ReadFile(path);
 
-  // Opens: the analysis, the trailing-zero count, the time, then the engine's.
-  g_opens = 0;
-  SetFileFaultHook(FailFourthOpen);
+  // The engine works on the file the analysis opened. Reads: the trailing-zero count, the head,
+  // the tail, then the engine's first.
+  g_reads = 0;
+  SetFileFaultHook(FailFourthRead);
   const Captured run = RunInProcess({path});
   SetFileFaultHook(nullptr);
 
