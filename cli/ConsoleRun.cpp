@@ -121,6 +121,12 @@ int ReportAnalysisFailure(Console& console, AnalysisStatus status) {
     case AnalysisStatus::kNoSequenceHeader:
       console.Print(text::kNoSequenceHeader);
       return kExitNotMpeg;
+    case AnalysisStatus::kNoMpegVideo:
+      console.Print(text::kNoMpegVideo);
+      return kExitNotMpeg;
+    case AnalysisStatus::kScrambled:
+      console.Print(text::kScrambled);
+      return kExitNotMpeg;
     case AnalysisStatus::kOk:
       break;
   }
@@ -198,6 +204,7 @@ int RunProgram(int argc, const char* const* argv, Console& console, const RunOpt
       for (size_t line = 0; line + 1 < std::size(text::kUsage); ++line) {
         console.Print(text::kUsage[line]);  // all but the "no file name" error line
       }
+      console.Print(text::kFormats);
       console.Print(text::kExitCodes);
       return kExitSuccess;
     }
