@@ -227,12 +227,12 @@ std::optional<uint64_t> FindLastPcr(ByteSource& source, const TsVideoStream& str
 }
 
 std::optional<TsLayout> DetectTransportStreamFile(ByteSource& source) {
-  std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(source.size(), kTsDetectBytes)));
-  const size_t got = source.Copy(0, head.data(), head.size());
-  if (got < head.size()) {
+  // Looked at in the block the walk of a program or bare stream reads first anyway.
+  if (source.ByteAt(0) == 0x00 && source.ByteAt(1) == 0x00 && source.ByteAt(2) == 0x01) {
     return std::nullopt;
   }
-  if (got >= 3 && head[0] == 0x00 && head[1] == 0x00 && head[2] == 0x01) {
+  std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(source.size(), kTsDetectBytes)));
+  if (source.failed() || source.Copy(0, head.data(), head.size()) < head.size()) {
     return std::nullopt;
   }
   return DetectTransportStream(head.data(), head.size());
