@@ -80,14 +80,14 @@ RestoreResult RestoreFile(const std::string& video_path, const RestoreCallbacks&
   }
   bool failed = false;
   uint64_t line = 1;
-  for (const uint64_t position : contents->positions) {
+  for (size_t k = 0; k < contents->positions.size(); ++k) {
     if (callbacks.line) {
       callbacks.line(line, result.line_count);
     }
     ++line;
     // A failure does not stop the others: each position restored is one header less left in its
     // converted state, and running the restore again rewrites the same bytes.
-    if (WriteByteAt(video.file(), position, contents->former_byte)) {
+    if (WriteByteAt(video.file(), contents->positions[k], contents->former_bytes[k])) {
       ++result.bytes_written;
     } else {
       failed = true;
