@@ -128,6 +128,9 @@ Console::~Console() {
 }
 
 bool Console::SelectCharset(const std::string& charset) {
+  if (charset.empty()) {
+    return false;  // iconv would take it for the locale's set
+  }
   void* converter = nullptr;
   if (charset != kUtf8) {
     iconv_t cd = iconv_open(charset.c_str(), kUtf8);
