@@ -151,7 +151,9 @@ int32_t Conversion::Finish(int32_t rc) {
 }
 
 bool Conversion::OnMatch(const HeaderMatch& match) {
-  if (backup_created_ && !backup_.AppendPosition(match.position)) {
+  // The header's own byte 7 goes with its position: matching headers need not all carry the
+  // first one's aspect code, and the restore must give each its own back.
+  if (backup_created_ && !backup_.AppendPosition(match.position, match.header_bytes[3])) {
     match_failure_ = RC_SIDE_CREATE;  // not on record: the byte stays as it is
     return false;
   }

@@ -75,8 +75,9 @@ public:
 // and, in a program stream, the packet's position plus 65,535 (at most up to the file's end).
 //
 // The backup file is created only when none exists, and each position reaches it before the
-// byte changes. A backup file this call created that holds no position when the call ends (a
-// stop or failure before the first match) is removed; the call then returns RC_DONE rather than
+// byte changes, together with the byte found there when that differs from the first header's
+// (see BackupFileWriter). A backup file this call created that holds no position when the call ends
+// (a stop or failure before the first match) is removed; the call then returns RC_DONE rather than
 // RC_BACKUP_CREATED. `header_search_limit` bounds the area search (FLAG_AREA_SEARCH): it tests
 // at most limit - 1 positions per step.
 int32_t RewriteAspect(ConversionJob& job, EngineHooks& hooks, uint32_t header_search_limit,
