@@ -2,6 +2,11 @@
 // bar, and the settings read at start and written at exit; execute, restore, the manual change
 // and the Delete and Escape keys.
 //
+// Unit1Design.cpp builds the form (BuildForm); Unit1.cpp holds its life (FormCreate,
+// FormDestroy), drops and the menu's smaller commands; Unit1Run.cpp execute and restore;
+// Unit1Edit.cpp the manual change and the keys. The controls are the form's own: others find
+// them by their object names, which are the names of the form design (ListView1, E1, ...).
+//
 // Everything here runs on the user-interface thread. Execute and restore hand one row at a time
 // to a worker thread and go on with the next row when its result comes back, so the window stays
 // responsive and the list may change during a run: rows are found again by their identity. The
@@ -93,34 +98,8 @@ public:
   // Adds a row at the end of ListView1 with the texts in column order and a new identity.
   QTreeWidgetItem* AddRow(const QStringList& texts);
 
-  // The forms' controls, named as in the form design.
-  QFrame* PnlEasy = nullptr;
-  QLabel* Label1 = nullptr;
-  QPlainTextEdit* Memo1 = nullptr;
-  QFrame* PnlPro = nullptr;
-  QLabel* Label2 = nullptr;
-  QComboBox* ComboBox1 = nullptr;
-  QTreeWidget* ListView1 = nullptr;
-  QProgressBar* ProgressBar1 = nullptr;
-  QStatusBar* StatusBar1 = nullptr;
-  QAction* E1 = nullptr;
-  QAction* N1 = nullptr;
-  QAction* S1 = nullptr;
-  QAction* M1 = nullptr;
-  QMenu* N3 = nullptr;
-  QAction* keepupdate = nullptr;
-  QAction* AreaSearch = nullptr;
-  QMenu* H1 = nullptr;
-  QAction* V1 = nullptr;
-  QAction* N2 = nullptr;
-  // Stand-ins for the two commands of a system menu, which window managers do not let programs
-  // extend: start the interactive move, and move to the top left.
-  QMenu* SysMenu = nullptr;
-  QAction* SysMove = nullptr;
-  QAction* SysTopLeft = nullptr;
-
-  TAboutBox* AboutBox = nullptr;
-  TForm2* Form2 = nullptr;
+  // Empties ListView1 (the result window's button).
+  void ClearList();
 
 public slots:
   // Takes in the files in the given order: each opened, analysed and listed before the next.
@@ -156,10 +135,49 @@ protected:
   void dropEvent(QDropEvent* event) override;
 
 private:
+  // Texts FormCreate puts into the controls; the form is built wide enough to show them.
+  static constexpr const char* kAspectPrompt = "アスペクト比を選択してください";
+  static constexpr std::array<const char*, 2> kEasyLines = {"MPEG-1 VideoCD 4:3に変換",
+                                                            "MPEG-2: 4:3<->16:9を自動で決めます。"};
+
+  // Unit1Design.cpp: creates the controls with their design geometry, each grown where its text
+  // at the font in use would not fit.
+  void BuildForm();
   void BuildPanels();
   void BuildList();
   void BuildStatus();
   void BuildMenu();
+  void FitToText();
+
+  // The form's controls, named as in the form design (also their object names).
+  QFrame* PnlEasy = nullptr;
+  QLabel* Label1 = nullptr;
+  QPlainTextEdit* Memo1 = nullptr;
+  QFrame* PnlPro = nullptr;
+  QLabel* Label2 = nullptr;
+  QComboBox* ComboBox1 = nullptr;
+  QTreeWidget* ListView1 = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  QStatusBar* StatusBar1 = nullptr;
+  QAction* E1 = nullptr;
+  QAction* N1 = nullptr;
+  QAction* S1 = nullptr;
+  QAction* M1 = nullptr;
+  QMenu* N3 = nullptr;
+  QAction* keepupdate = nullptr;
+  QAction* AreaSearch = nullptr;
+  QMenu* H1 = nullptr;
+  QAction* V1 = nullptr;
+  QAction* N2 = nullptr;
+  // Stand-ins for the two commands of a system menu, which window managers do not let programs
+  // extend: start the interactive move, and move to the top left.
+  QMenu* SysMenu = nullptr;
+  QAction* SysMove = nullptr;
+  QAction* SysTopLeft = nullptr;
+
+  TAboutBox* AboutBox = nullptr;
+  TForm2* Form2 = nullptr;
+
   void FormCreate();
   void FormDestroy();
   void CenterOnScreen();

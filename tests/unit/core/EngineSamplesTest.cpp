@@ -9,17 +9,15 @@
 #include "core/SideFiles.h"
 #include "tests/support/RecordingHooks.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/Tools.h"
 
 namespace quadrel::test {
 namespace {
 
-const char* const kFfprobe = "/usr/bin/ffprobe";
-const char* const kFfmpeg = "/usr/bin/ffmpeg";
-
 std::string Probe(const std::string& path, const std::string& field) {
   const ProcessResult r =
-      RunProcess(kFfprobe, {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                            "stream=" + field, "-of", "default=nw=1:nk=1", path});
+      RunProcess(kFfprobeProgram, {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                   "stream=" + field, "-of", "default=nw=1:nk=1", path});
   EXPECT_EQ(r.exit_code, 0) << r.errors;
   std::string value = r.output;
   while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) {
@@ -30,8 +28,8 @@ std::string Probe(const std::string& path, const std::string& field) {
 
 // The checksums of the decoded frames, without the heading lines (which name the aspect).
 std::string FrameChecksums(const std::string& path) {
-  const ProcessResult r = RunProcess(
-      kFfmpeg, {"-nostdin", "-v", "error", "-i", path, "-map", "0:v:0", "-f", "framemd5", "-"});
+  const ProcessResult r = RunProcess(kFfmpegProgram, {"-nostdin", "-v", "error", "-i", path, "-map",
+                                                      "0:v:0", "-f", "framemd5", "-"});
   EXPECT_EQ(r.exit_code, 0) << r.errors;
   std::istringstream in(r.output);
   std::string line;
@@ -50,8 +48,9 @@ std::vector<uint8_t> SequenceHeaderBytes7(const std::string& path, const std::st
   std::string es = path;
   if (format != "raw") {
     es = dir.File("extracted.es");
-    const ProcessResult r = RunProcess(kFfmpeg, {"-nostdin", "-v", "error", "-y", "-i", path,
-                                                 "-map", "0:v:0", "-c", "copy", "-f", format, es});
+    const ProcessResult r =
+        RunProcess(kFfmpegProgram, {"-nostdin", "-v", "error", "-y", "-i", path, "-map", "0:v:0",
+                                    "-c", "copy", "-f", format, es});
     EXPECT_EQ(r.exit_code, 0) << r.errors;
   }
   const Bytes bytes = ReadFile(es);
@@ -65,6 +64,9 @@ std::vector<uint8_t> SequenceHeaderBytes7(const std::string& path, const std::st
 }
 
 TEST(EngineSamples, ConvertedFilesDecodeTheSameWithTheNewAspect) {
+  if (*kFfmpegProgram == '\0' || *kFfprobeProgram == '\0') {
+    GTEST_SKIP() << "needs ffmpeg and ffprobe";
+  }
   struct Case {
     const char* sample;
     const char* es_format;  // how FFmpeg extracts the video stream; "raw": the file is one
