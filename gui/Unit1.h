@@ -116,6 +116,8 @@ public slots:
   // Delete removes the selected rows; Escape asks a running conversion to stop. Sees every key
   // of the window before the control it is meant for, which still gets it afterwards.
   void FormKeyDown(int key);
+  // M1Click, V1Click and N2Click keep the names of their menu items in the form design (M1 the
+  // mode switch, V1 the version information, N2 the help), the object names the items are found by.
   void M1Click();
   void keepupdateClick(bool checked);
   void AreaSearchClick(bool checked);

@@ -2,8 +2,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -20,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "core/CodeTables.h"
 #include "gui/ABOUT.h"
 #include "gui/Unit2.h"
 #include "tests/unit/gui/FormFixture.h"
@@ -134,6 +137,42 @@ TEST_F(MainWindow, StartsInAutomaticMode) {
   EXPECT_EQ(Text(ListView1(form)->headerItem()->text(6)), "MPEG情報");
   EXPECT_EQ(ListView1(form)->columnWidth(6), 300);
   EXPECT_FALSE(form.Busy());
+}
+
+// At the fonts a Linux desktop has, Japanese runs wider than the form design allows for: the
+// text fields must still show every text they can hold whole, from its first character.
+TEST_F(MainWindow, TextFieldsShowTheirWholeTextAtTheFontInUse) {
+  gui::TForm1& form = MakeForm();
+  form.show();
+  QCoreApplication::processEvents();
+
+  QPlainTextEdit* memo = Memo1(form);
+  const QFontMetrics memo_metrics(memo->font());
+  for (const QString& line : memo->toPlainText().split('\n')) {
+    SCOPED_TRACE(Text(line));
+    EXPECT_GE(memo->viewport()->width(), memo_metrics.horizontalAdvance(line));
+  }
+  EXPECT_GE(memo->viewport()->height(), 2 * memo_metrics.lineSpacing());
+  EXPECT_GE(memo->width(), 217);  // the design sizes are the least
+  EXPECT_GE(memo->height(), 33);
+  EXPECT_LE(memo->geometry().bottom(), PnlEasy(form)->contentsRect().bottom());
+
+  M1(form)->trigger();  // manual mode
+  QCoreApplication::processEvents();
+  QComboBox* combo = ComboBox1(form);
+  QStringList texts = {QString::fromUtf8("アスペクト比を選択してください")};
+  for (const int32_t version : {1, 2}) {
+    for (const char* name : AspectNameTable(version)) {
+      texts << QString::fromUtf8(name);
+    }
+  }
+  const QFontMetrics combo_metrics(combo->lineEdit()->font());
+  for (const QString& text : texts) {
+    SCOPED_TRACE(Text(text));
+    EXPECT_GE(combo->lineEdit()->width(), combo_metrics.horizontalAdvance(text));
+  }
+  EXPECT_GE(combo->width(), 171);
+  EXPECT_LE(combo->geometry().bottom(), PnlPro(form)->contentsRect().bottom());
 }
 
 TEST_F(MainWindow, ModeSwitchTogglesThePanelsUnlessBusy) {
