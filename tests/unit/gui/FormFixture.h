@@ -49,7 +49,7 @@ protected:
     form_->SetMessageSink([this](const QString& text) { messages_ << text; });
     form_->SetResultWindowSink([this] {
       ResultShown shown;
-      shown.memo = Form2(*form_)->Memo1->toPlainText();
+      shown.memo = FindControl<QPlainTextEdit>(*form_, "Form2/Memo1")->toPlainText();
       shown.panel0 = form_->PanelText(0);
       shown.panel1 = form_->PanelText(1);
       shown.progress = ProgressBar1(*form_)->value();

@@ -227,7 +227,9 @@ TEST_F(MainWindow, ResultWindowEmptiesTheListOnlyThroughItsButton) {
   Form2(form)->exec();
   EXPECT_EQ(RowCount(), 2);
 
-  QTimer::singleShot(0, [&form] { QTest::mouseClick(Form2(form)->Button1, Qt::LeftButton); });
+  QTimer::singleShot(0, [&form] {
+    QTest::mouseClick(FindControl<QPushButton>(form, "Form2/Button1"), Qt::LeftButton);
+  });
   EXPECT_EQ(Form2(form)->exec(), QDialog::Accepted);
   EXPECT_EQ(RowCount(), 0);
   EXPECT_TRUE(Form2(form)->isHidden());
@@ -238,15 +240,16 @@ TEST_F(MainWindow, AboutBoxShowsTheProgramAndClosesWithOk) {
   QWidget* shown = nullptr;
   QTimer::singleShot(0, [&] {
     shown = QApplication::activeModalWidget();
-    QTest::mouseClick(AboutBox(form)->OKButton, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QPushButton>(form, "AboutBox/OKButton"), Qt::LeftButton);
   });
   V1(form)->trigger();
   EXPECT_EQ(shown, AboutBox(form));
   EXPECT_TRUE(AboutBox(form)->isHidden());
-  EXPECT_EQ(AboutBox(form)->ProductName->text(), "Quadrel");
-  EXPECT_EQ(AboutBox(form)->Version->text(), "0.94");
-  EXPECT_EQ(Text(AboutBox(form)->Comments->text()), "MPEGファイルのアスペクト比を書き換えます");
-  EXPECT_FALSE(AboutBox(form)->ProgramIcon->pixmap().isNull());
+  EXPECT_EQ(FindControl<QLabel>(form, "AboutBox/ProductName")->text(), "Quadrel");
+  EXPECT_EQ(FindControl<QLabel>(form, "AboutBox/Version")->text(), "0.94");
+  EXPECT_EQ(Text(FindControl<QLabel>(form, "AboutBox/Comments")->text()),
+            "MPEGファイルのアスペクト比を書き換えます");
+  EXPECT_FALSE(FindControl<QLabel>(form, "AboutBox/ProgramIcon")->pixmap().isNull());
 }
 
 TEST_F(MainWindow, HelpOpensTheHelpFileBesideTheProgramWhenThereIsOne) {
