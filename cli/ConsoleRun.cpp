@@ -4,11 +4,11 @@
 #include <string_view>
 
 #include "cli/CommandLine.h"
+#include "cli/ConsoleRestore.h"
 #include "core/Analysis.h"
 #include "core/CodeTables.h"
 #include "core/Engine.h"
-#include "core/FileTime.h"
-#include "core/LargeFile.h"
+#include "core/File.h"
 
 namespace quadrel::cli {
 namespace {
@@ -46,6 +46,36 @@ private:
 void PrintBanner(Console& console) {
   console.Print(text::kBannerRule);
   console.Print(text::kBannerLine);
+}
+
+// The usage text without its last line, the "no file name" error.
+void PrintUsage(Console& console) {
+  for (size_t line = 0; line + 1 < std::size(text::kUsage); ++line) {
+    console.Print(text::kUsage[line]);
+  }
+}
+
+// Switches the console to the character set the option or else the environment names. False,
+// after one line saying so, when that name is unusable.
+bool SelectOutputCharset(const LongOptions& longs, const RunOptions& options, Console& console) {
+  if (longs.output_charset) {
+    if (longs.output_charset->empty()) {
+      console.Print(text::kCharsetMissing);
+      return false;
+    }
+    if (!console.SelectCharset(*longs.output_charset)) {
+      console.Print(
+          Format(text::kUnknownCharset, longs.output_charset->c_str(), "--output-charset"));
+      return false;
+    }
+    return true;
+  }
+  if (!options.charset_variable.empty() && !console.SelectCharset(options.charset_variable)) {
+    console.Print(
+        Format(text::kUnknownCharset, options.charset_variable.c_str(), kCharsetVariable));
+    return false;
+  }
+  return true;
 }
 
 void PrintEchoes(Console& console, const CommandLine& line) {
@@ -141,9 +171,8 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
 
   FileAnalysis analysis;
   analysis.open_failures = opened.open_failures;
-  const AnalysisStatus status = AnalyzeFile(opened.file, path, analysis);
+  const AnalysisStatus status = AnalyzeFile(opened.file, analysis);
   if (status != AnalysisStatus::kOk) {
-    Close(opened.file);
     return ReportAnalysisFailure(console, status);
   }
 
@@ -157,7 +186,6 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   if (!line.aspect_option.empty()) {
     const int number = AspectNumber(line.aspect_option);
     if (number < 0 || number > 15) {
-      Close(opened.file);
       console.Print(text::kAspectOutOfRange);
       console.Print(Format(text::kAspectGiven, number));
       return kExitBadAspect;
@@ -166,21 +194,10 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   }
   console.Print(Format(text::kTargetAspect, names[static_cast<size_t>(target)]));
   if (target == analysis.current_aspect) {
-    Close(opened.file);
     console.Print(text::kSameAspect);
     return kExitSameAspect;
   }
   console.Print(InformationLine(analysis, /*with_version=*/true) + "\n");
-  Close(opened.file);
-
-  // The engine's writes would move the last-write time; keep it as it was.
-  FileTime saved_time;
-  bool time_saved = false;
-  LargeFile for_time;
-  if (Open(for_time, path, AccessMode::kRead) == 0) {
-    time_saved = GetLastWriteTime(for_time, saved_time) == 0;
-    Close(for_time);
-  }
 
   ConversionJob job;
   job.path = line.file_name;
@@ -188,45 +205,55 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   job.flags = static_cast<uint8_t>((line.list_mode ? FLAG_LIST_HEADERS : 0) |
                                    (line.area_search ? FLAG_AREA_SEARCH : 0));
   ConsoleHooks hooks(console, line.list_mode);
-  const int32_t result = RewriteAspect(job, hooks, kDefaultHeaderSearchLimit);
-  const int exit_code = PrintOutcome(console, result, line.list_mode);
-
-  if (time_saved && Open(for_time, path, AccessMode::kReadWrite) == 0) {
-    SetLastWriteTime(for_time, saved_time);
-    Close(for_time);
-  }
-  return exit_code;
+  // The engine works on the file the analysis read; its writes would move the last-write time,
+  // which is kept as it was.
+  return KeepLastWriteTime(opened.file, /*keep=*/true, [&] {
+    const int32_t result = RewriteAspect(opened.file, job, hooks, kDefaultHeaderSearchLimit);
+    return PrintOutcome(console, result, line.list_mode);
+  });
 }
 
 }  // namespace
 
 int RunProgram(int argc, const char* const* argv, Console& console, const RunOptions& options) {
+  const LongOptions longs = ScanLongOptions(argc, argv);
+  if (!SelectOutputCharset(longs, options, console)) {
+    return kExitNoFile;
+  }
   // GNU-style queries come before everything, the banner included, so that tools such as
-  // help2man read a clean first line.
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--version") {
+  // help2man read a clean first line. Nobody compares their bytes, so they follow the locale.
+  if (longs.query != LongOptions::Query::kNone) {
+    if (!longs.output_charset && options.charset_variable.empty()) {
+      console.SelectCharset(LocaleCharset());
+    }
+    if (longs.query == LongOptions::Query::kVersion) {
       console.Print(text::kVersionLine);
-      return kExitSuccess;
-    }
-    if (argument == "--help") {
+    } else {
       PrintBanner(console);
-      for (size_t line = 0; line + 1 < std::size(text::kUsage); ++line) {
-        console.Print(text::kUsage[line]);  // all but the "no file name" error line
-      }
+      PrintUsage(console);
+      console.Print(text::kLongOptions);
       console.Print(text::kExitCodes);
-      return kExitSuccess;
     }
+    return kExitSuccess;
   }
   PrintBanner(console);
-  if (argc <= 1) {
+  if (!longs.unknown.empty()) {
+    PrintUsage(console);
+    console.Print(Format(text::kUnknownOption, longs.unknown.c_str()));
+    return kExitNoFile;
+  }
+  if (longs.restore_path) {
+    return RunRestore(*longs.restore_path, console);
+  }
+  const int rest_count = static_cast<int>(longs.rest.size());
+  if (rest_count <= 1) {
     for (const char* usage_line : text::kUsage) {
       console.Print(usage_line);
     }
     return kExitUsage;
   }
-  const CommandLine line =
-      ScanArguments(argc, argv, [](const char* path) { return PathExists(path) == 0; });
+  const CommandLine line = ScanArguments(rest_count, longs.rest.data(),
+                                         [](const char* path) { return EntryExists(path); });
   PrintEchoes(console, line);
   if (!line.file_found) {
     console.Print(text::kNoFile);

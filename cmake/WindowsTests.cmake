@@ -20,6 +20,7 @@ add_library(quadrel_test_support STATIC
   ${PROJECT_SOURCE_DIR}/tests/support/RecordingHooks.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/StreamBuilder.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/TestFiles.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/TsBuilder.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/win32/TestFilesWin32.cpp)
 target_include_directories(quadrel_test_support PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(quadrel_test_support PUBLIC quadrel_core GTest::gtest
@@ -39,15 +40,23 @@ add_executable(quadrel_core_tests
   ${PROJECT_SOURCE_DIR}/tests/unit/core/AnalysisTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/BitFieldsTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/CodeTablesTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/ContainerTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/EngineFailureTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/EnginePropertyTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/EngineSamplesTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/EngineTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/FileTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/HeaderMatcherTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/LargeFileTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/MixedAspectTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/ProbeTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/RestoreTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/unit/core/SideFilesTest.cpp)
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/SideFilesTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/TransportStreamTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/TsPacketTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/TsProbeSamplesTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/TsTablesTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/WalkerTest.cpp)
 target_link_libraries(quadrel_core_tests PRIVATE quadrel_test_support GTest::gtest_main
                                                  quadrel_warnings)
 # Tests left to the Linux build, where they run in full:
