@@ -237,8 +237,8 @@ int RunProgram(int argc, const char* const* argv, Console& console, const RunOpt
     } else {
       PrintBanner(console);
       PrintUsage(console);
-      console.Print(text::kFormats);
       console.Print(text::kLongOptions);
+      console.Print(text::kFormats);
       console.Print(text::kExitCodes);
     }
     return kExitSuccess;

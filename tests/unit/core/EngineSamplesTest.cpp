@@ -182,7 +182,7 @@ TEST(EngineSamples, OnlyTheFirstProgramOfATransportStreamChanges) {
   std::filesystem::copy_file(sample, video);
   const Bytes original = ReadFile(video);
   const auto second_probe = [&] {
-    return RunProcess(kFfprobe, {"-v", "error", "-select_streams", "v:1", "-show_entries",
+    return RunProcess(kFfprobeProgram, {"-v", "error", "-select_streams", "v:1", "-show_entries",
                                  "stream=width,display_aspect_ratio", "-of", "compact", video})
         .output;
   };
