@@ -182,8 +182,9 @@ TEST(EngineSamples, OnlyTheFirstProgramOfATransportStreamChanges) {
   std::filesystem::copy_file(sample, video);
   const Bytes original = ReadFile(video);
   const auto second_probe = [&] {
-    return RunProcess(kFfprobeProgram, {"-v", "error", "-select_streams", "v:1", "-show_entries",
-                                 "stream=width,display_aspect_ratio", "-of", "compact", video})
+    return RunProcess(kFfprobeProgram,
+                      {"-v", "error", "-select_streams", "v:1", "-show_entries",
+                       "stream=width,display_aspect_ratio", "-of", "compact", video})
         .output;
   };
   const std::string second_before = second_probe();
