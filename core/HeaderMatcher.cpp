@@ -89,6 +89,15 @@ bool HeaderMatcher::Feed(const uint8_t* data, size_t count, uint64_t position, M
   if (count == 0) {
     return true;
   }
+  // A piece with no 0xB3 in it, after a tail whose last four bytes hold none, can hold no
+  // candidate: the window moves on with the piece's last seven bytes as they stand. (Transport
+  // packets feed short pieces, most of them such.)
+  if (count >= tail_.size() && std::memchr(tail_.data() + 3, kSequenceHeaderCode, 4) == nullptr &&
+      std::memchr(data, kSequenceHeaderCode, count) == nullptr) {
+    std::memcpy(tail_.data(), data + count - tail_.size(), tail_.size());
+    fed_ += count;
+    return true;
+  }
   data_ = data;
   count_ = count;
   base_ = fed_;
