@@ -63,8 +63,19 @@ public:
   }
 };
 
-QLabel* ModeLabel(const char* text, QWidget* parent) {
-  auto* label = new QLabel(Text(text), parent);
+// A raised panel of one input mode, the mode's name in large type at its left.
+struct ModePanel {
+  QFrame* panel;
+  QLabel* label;
+};
+ModePanel MakeModePanel(QWidget* parent, const char* name, const char* label_name,
+                        const char* caption) {
+  auto* panel = new QFrame(parent);
+  panel->setObjectName(name);
+  panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  panel->setFixedHeight(kPanelHeight);
+  auto* label = new QLabel(Text(caption), panel);
+  label->setObjectName(label_name);
   label->setFont(FormFont(16));
   label->setAutoFillBackground(true);
   QPalette palette = label->palette();
@@ -72,7 +83,7 @@ QLabel* ModeLabel(const char* text, QWidget* parent) {
   label->setPalette(palette);
   label->move(8, 12);
   label->adjustSize();
-  return label;
+  return {panel, label};
 }
 
 }  // namespace
@@ -100,12 +111,9 @@ void TForm1::BuildForm() {
 }
 
 void TForm1::BuildPanels() {
-  PnlEasy = new QFrame(this);
-  PnlEasy->setObjectName("PnlEasy");
-  PnlEasy->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  PnlEasy->setFixedHeight(kPanelHeight);
-  Label1 = ModeLabel("自動", PnlEasy);
-  Label1->setObjectName("Label1");
+  const ModePanel automatic = MakeModePanel(this, "PnlEasy", "Label1", "自動");
+  PnlEasy = automatic.panel;
+  Label1 = automatic.label;
   Memo1 = new QPlainTextEdit(PnlEasy);
   Memo1->setObjectName("Memo1");
   Memo1->setReadOnly(true);
@@ -117,13 +125,10 @@ void TForm1::BuildPanels() {
   Memo1->viewport()->setBackgroundRole(QPalette::Window);
   Memo1->setGeometry(48, 8, 217, 33);
 
-  PnlPro = new QFrame(this);
-  PnlPro->setObjectName("PnlPro");
-  PnlPro->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  PnlPro->setFixedHeight(kPanelHeight);
+  const ModePanel manual = MakeModePanel(this, "PnlPro", "Label2", "手動");
+  PnlPro = manual.panel;
+  Label2 = manual.label;
   PnlPro->setVisible(false);
-  Label2 = ModeLabel("手動", PnlPro);
-  Label2->setObjectName("Label2");
   ComboBox1 = new QComboBox(PnlPro);
   ComboBox1->setObjectName("ComboBox1");
   ComboBox1->setEditable(true);
