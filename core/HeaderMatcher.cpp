@@ -2,12 +2,13 @@
 
 #include <cstring>
 
+#include "core/StartCodes.h"
+
 namespace quadrel {
 namespace {
 
-// The fourth byte of the sequence header start code 00 00 01 B3. A window can only match where
-// the raw byte four before byte 7 is this value: reducing a byte never yields 0xB3.
-constexpr uint8_t kSequenceHeaderCode = 0xB3;
+// A window can only match where the raw byte four before byte 7 is kSequenceHeaderCode:
+// reducing a byte never yields 0xB3.
 
 // The first index i in [from, to) with data[i] == 0xB3 and data[i - 1] == 0x01, or `to`. `from`
 // is at least 1. (glibc's memchr outruns a hand-written SSE2 search for the pair.)
