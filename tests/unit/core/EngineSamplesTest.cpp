@@ -175,6 +175,9 @@ TEST(EngineSamples, ConvertedFilesDecodeTheSameWithTheNewAspect) {
 // Two programs of different picture sizes: only the first program's video changes, and every
 // changed byte lies in the payload of a packet of its PID (0x100).
 TEST(EngineSamples, OnlyTheFirstProgramOfATransportStreamChanges) {
+  if (*kFfprobeProgram == '\0') {
+    GTEST_SKIP() << "needs ffprobe";
+  }
   const std::string sample = SamplePath("ts_two_programs.ts");
   ASSERT_FALSE(sample.empty()) << "run scripts/make-samples";
   TempDir dir;
