@@ -48,6 +48,7 @@ void CallIfSet(const std::function<void()>& hook) {
 
 OpenResult OpenWithRetry(const char* path, const OpenHooks& hooks) {
   OpenResult result;
+  bool given_up = false;
   for (;;) {
     CallIfSet(hooks.before_wait);
     if (hooks.wait) {
@@ -55,16 +56,18 @@ OpenResult OpenWithRetry(const char* path, const OpenHooks& hooks) {
     } else {
       SleepMilliseconds(hooks.wait_ms);
     }
-    if (result.opened || result.open_failures >= kOpenAttempts) {
+    if (result.opened || given_up || result.open_failures >= kOpenAttempts) {
       break;
     }
-    if (Open(result.file, path, AccessMode::kReadWrite) == 0) {
+    if (Open(result.file, path, AccessMode::kReadWrite, &result.error) == 0) {
       result.opened = true;
+      result.error = FileError{};
     } else {
       if (hooks.on_failed_attempt) {
         hooks.on_failed_attempt(result.open_failures);
       }
       ++result.open_failures;
+      given_up = !CanClear(result.error.kind);
     }
   }
   return result;
