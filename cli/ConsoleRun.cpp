@@ -8,8 +8,7 @@
 #include "core/Analysis.h"
 #include "core/CodeTables.h"
 #include "core/Engine.h"
-#include "core/FileTime.h"
-#include "core/LargeFile.h"
+#include "core/File.h"
 
 namespace quadrel::cli {
 namespace {
@@ -200,9 +199,8 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
 
   FileAnalysis analysis;
   analysis.open_failures = opened.open_failures;
-  const AnalysisStatus status = AnalyzeFile(opened.file, path, analysis);
+  const AnalysisStatus status = AnalyzeFile(opened.file, analysis);
   if (status != AnalysisStatus::kOk) {
-    Close(opened.file);
     return ReportAnalysisFailure(console, status);
   }
 
@@ -216,7 +214,6 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   if (!line.aspect_option.empty()) {
     const int number = AspectNumber(line.aspect_option);
     if (number < 0 || number > 15) {
-      Close(opened.file);
       console.Print(text::kAspectOutOfRange);
       console.Print(Format(text::kAspectGiven, number));
       return kExitBadAspect;
@@ -225,21 +222,10 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   }
   console.Print(Format(text::kTargetAspect, names[static_cast<size_t>(target)]));
   if (target == analysis.current_aspect) {
-    Close(opened.file);
     console.Print(text::kSameAspect);
     return kExitSameAspect;
   }
   console.Print(InformationLine(analysis, /*with_version=*/true) + "\n");
-  Close(opened.file);
-
-  // The engine's writes would move the last-write time; keep it as it was.
-  FileTime saved_time;
-  bool time_saved = false;
-  LargeFile for_time;
-  if (Open(for_time, path, AccessMode::kRead) == 0) {
-    time_saved = GetLastWriteTime(for_time, saved_time) == 0;
-    Close(for_time);
-  }
 
   ConversionJob job;
   job.path = line.file_name;
@@ -247,14 +233,12 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   job.flags = static_cast<uint8_t>((line.list_mode ? FLAG_LIST_HEADERS : 0) |
                                    (line.area_search ? FLAG_AREA_SEARCH : 0));
   ConsoleHooks hooks(console, line.list_mode);
-  const int32_t result = RewriteAspect(job, hooks, kDefaultHeaderSearchLimit);
-  const int exit_code = PrintOutcome(console, result, line.list_mode);
-
-  if (time_saved && Open(for_time, path, AccessMode::kReadWrite) == 0) {
-    SetLastWriteTime(for_time, saved_time);
-    Close(for_time);
-  }
-  return exit_code;
+  // The engine works on the file the analysis read; its writes would move the last-write time,
+  // which is kept as it was.
+  return KeepLastWriteTime(opened.file, /*keep=*/true, [&] {
+    const int32_t result = RewriteAspect(opened.file, job, hooks, kDefaultHeaderSearchLimit);
+    return PrintOutcome(console, result, line.list_mode);
+  });
 }
 
 }  // namespace
@@ -298,7 +282,7 @@ int RunProgram(int argc, const char* const* argv, Console& console, const RunOpt
     return kExitUsage;
   }
   const CommandLine line = ScanArguments(rest_count, longs.rest.data(),
-                                         [](const char* path) { return PathExists(path) == 0; });
+                                         [](const char* path) { return EntryExists(path); });
   PrintEchoes(console, line);
   if (!line.file_found) {
     console.Print(text::kNoFile);

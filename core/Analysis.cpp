@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "core/Clock.h"
 #include "core/CodeTables.h"
+#include "core/Container.h"
 
 namespace quadrel {
 namespace {
@@ -59,10 +61,13 @@ OpenResult OpenWithRetry(const char* path, const OpenHooks& hooks) {
     if (result.opened || given_up || result.open_failures >= kOpenAttempts) {
       break;
     }
-    if (Open(result.file, path, AccessMode::kReadWrite, &result.error) == 0) {
+    auto file = File::Open(path, AccessMode::kReadWrite);
+    if (file) {
+      result.file = std::move(*file);
       result.opened = true;
       result.error = FileError{};
     } else {
+      result.error = file.error();
       if (hooks.on_failed_attempt) {
         hooks.on_failed_attempt(result.open_failures);
       }
@@ -73,13 +78,17 @@ OpenResult OpenWithRetry(const char* path, const OpenHooks& hooks) {
   return result;
 }
 
-AnalysisStatus AnalyzeFile(LargeFile& file, const char* path, FileAnalysis& analysis) {
+AnalysisStatus AnalyzeFile(File& file, FileAnalysis& analysis) {
+  return AnalyzeFile(file.raw(), nullptr, analysis);
+}
+
+AnalysisStatus AnalyzeFile(LargeFile& file, const char* /*path*/, FileAnalysis& analysis) {
   const uint32_t open_failures = analysis.open_failures;
   analysis = FileAnalysis{};
   analysis.open_failures = open_failures;
 
   analysis.file_size = file.size;
-  const std::optional<int64_t> trailing_zeros = CountTrailingZeros(path);
+  const std::optional<int64_t> trailing_zeros = CountTrailingZeros(file);
   if (!trailing_zeros) {
     return AnalysisStatus::kTrailingZeros;
   }
@@ -124,7 +133,7 @@ AnalysisStatus AnalyzeFile(LargeFile& file, const char* path, FileAnalysis& anal
   if (probe.first_sequence_header == -1) {
     return AnalysisStatus::kNoSequenceHeader;
   }
-  analysis.stream_kind = probe.first_pack == -1 ? "ES" : "PS";
+  analysis.stream_kind = ContainerKindName(ContainerKindOfHead(probe.first_pack));
   analysis.mpeg_version = analysis.probe.info.mpeg_version;
   analysis.current_aspect = analysis.probe.info.sequence_header.aspect_ratio_information;
   analysis.automatic_target = AutomaticTarget(analysis.mpeg_version, analysis.current_aspect);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "core/File.h"
 #include "core/FileError.h"
 #include "core/LargeFile.h"
 #include "core/Probe.h"
@@ -27,14 +28,14 @@ struct OpenResult {
   bool opened = false;
   uint32_t open_failures = 0;  // the attempts that failed: all of them when not opened
   FileError error;             // when not opened: why the last attempt failed
-  LargeFile file;              // open for reading and writing when `opened`
+  File file;                   // open for reading and writing when `opened`
 };
 
 // Opens `path` for reading and writing, trying up to 1001 times with a wait before every
 // attempt and one after the success or the last failure (so 2 waits at best, 1002 when given
 // up); `before_wait` runs before every wait. Only a failure that may clear (see CanClear) is
-// tried again: any other ends the attempts at once, after the wait that follows it. The caller owns
-// and closes the file. Unset hooks are skipped.
+// tried again: any other ends the attempts at once, after the wait that follows it. The file
+// belongs to the result. Unset hooks are skipped.
 OpenResult OpenWithRetry(const char* path, const OpenHooks& hooks);
 
 enum class AnalysisStatus {
@@ -62,13 +63,18 @@ struct FileAnalysis {
   int32_t automatic_target = 0;
 };
 
-// Analyses the open file (the caller's handle stays open on every path; the caller closes it).
-// Clears `analysis` but keeps `open_failures` (the caller's to set), then fills it as far as it
-// gets; stream_kind, mpeg_version, current_aspect and automatic_target only on kOk. The head is
-// the first 2 MiB (zeros included), or the data before the trailing zeros in a smaller file. The
-// tail is up to 1 MiB ending where the data ends; with less data than that, the tail is all the
-// data (tail_offset 0, tail_length file_size - trailing_zeros). Only the probe's buffers are
-// allocated here, and released on every path.
+// Analyses the open file, which stays open on every path. Clears `analysis` but keeps
+// `open_failures` (the caller's to set), then fills it as far as it gets; stream_kind,
+// mpeg_version, current_aspect and automatic_target only on kOk. The trailing zeros are counted
+// through the same handle, on the file as it is now. The head is the first 2 MiB (zeros
+// included), or the data before the trailing zeros in a smaller file. The tail is up to 1 MiB
+// ending where the data ends; with less data than that, the tail is all the data (tail_offset 0,
+// tail_length file_size - trailing_zeros). Only the probe's buffers are allocated here, and
+// released on every path.
+AnalysisStatus AnalyzeFile(File& file, FileAnalysis& analysis);
+
+// The same on a plain LargeFile the caller opened and closes. `path` names it; everything is
+// read through the handle.
 AnalysisStatus AnalyzeFile(LargeFile& file, const char* path, FileAnalysis& analysis);
 
 // MPEG-1: always 12. MPEG-2: 2 <-> 3, any other code unchanged.

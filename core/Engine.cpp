@@ -1,12 +1,11 @@
 #include "core/Engine.h"
 
-#include <algorithm>
 #include <array>
 #include <optional>
 
-#include "core/ByteSource.h"
 #include "core/Clock.h"
-#include "core/EngineWalk.h"
+#include "core/Conversion.h"
+#include "core/File.h"
 #include "core/HeaderMatcher.h"
 #include "core/LargeFile.h"
 #include "core/ProgressText.h"
@@ -14,35 +13,6 @@
 
 namespace quadrel {
 namespace {
-
-// The first sequence header must lie complete within the file's first MiB.
-constexpr uint64_t kFirstHeaderSearchBytes = 1048576;
-constexpr uint32_t kSequenceHeaderStartCode = 0x000001B3;
-constexpr size_t kPatternBytes = 8;
-
-// Where the first sequence header starts within the first `limit` bytes, if it lies complete
-// there. A failed read shows in source.failed().
-std::optional<uint64_t> FindFirstSequenceHeader(ByteSource& source, uint64_t limit) {
-  uint32_t state = 0xFFFFFFFF;
-  for (uint64_t position = 0; position < limit;) {
-    const auto view = source.View(position, limit - position);
-    if (view.empty()) {
-      return std::nullopt;
-    }
-    for (size_t i = 0; i < view.size(); ++i) {
-      state = (state << 8) | view[i];
-      if (state == kSequenceHeaderStartCode) {
-        const uint64_t start = position + i - 3;
-        if (start + kPatternBytes > limit) {
-          return std::nullopt;  // cut off: no later header can be complete either
-        }
-        return start;
-      }
-    }
-    position += view.size();
-  }
-  return std::nullopt;
-}
 
 // A name that a wildcard search could match with other files.
 bool HasWildcards(const std::string& path) {
@@ -58,62 +28,39 @@ bool SideFileExists(const std::string& path) {
   if (!HasWildcards(path)) {
     return true;
   }
-  LargeFile probe;
-  if (Open(probe, path.c_str(), AccessMode::kRead) != 0) {
-    return false;
-  }
-  Close(probe);
-  return true;
+  return File::Open(path, AccessMode::kRead).has_value();
 }
 
 }  // namespace
 
-Conversion::Conversion(ConversionJob& job, EngineHooks& hooks, uint32_t header_search_limit,
-                       size_t read_block_size)
-    : job_(job),
+Conversion::Conversion(File& video, ConversionJob& job, EngineHooks& hooks,
+                       uint32_t header_search_limit, size_t read_block_size)
+    : video_(video),
+      job_(job),
       hooks_(hooks),
       header_search_limit_(header_search_limit),
-      read_block_size_(read_block_size),
       listing_((job.flags & FLAG_LIST_HEADERS) != 0),
-      area_search_((job.flags & FLAG_AREA_SEARCH) != 0) {}
-
-Conversion::~Conversion() {
-  if (video_open_) {
-    Close(video_);
-  }
-}
+      area_search_((job.flags & FLAG_AREA_SEARCH) != 0),
+      source_(video.raw(), video.size(), read_block_size) {}
 
 int32_t Conversion::Run() {
   int32_t rc = Prepare();
   if (rc == kGoOn) {
-    rc = bare_stream_ ? PassBareStream() : WalkProgramStream();
+    rc = WalkOutcome(walker_->Walk(*this));
   }
   return Finish(rc);
 }
 
 int32_t Conversion::Prepare() {
-  if (Open(video_, job_.path.c_str(), AccessMode::kReadWrite) != 0) {
-    return RC_OPEN_FAILED;
-  }
-  video_open_ = true;
-  source_.emplace(video_, video_.size, read_block_size_);
-  if (!source_->Allocate()) {
+  if (!source_.Allocate()) {
     return RC_READ_BUFFER;
   }
-
-  const uint64_t limit = std::min<uint64_t>(video_.size, kFirstHeaderSearchBytes);
-  const std::optional<uint64_t> first = FindFirstSequenceHeader(*source_, limit);
-  if (source_->failed()) {
-    return RC_OPEN_FAILED;
+  auto opened = OpenContainer(source_, {area_search_, header_search_limit_});
+  if (!opened) {
+    return opened.error() == FirstHeaderError::kReadFailed ? RC_OPEN_FAILED : RC_NO_SEQUENCE_HEADER;
   }
-  if (!first) {
-    return RC_NO_SEQUENCE_HEADER;
-  }
-  std::array<uint8_t, kPatternBytes> pattern{};
-  if (source_->Copy(*first, pattern.data(), pattern.size()) != pattern.size()) {
-    return RC_OPEN_FAILED;
-  }
-  bare_stream_ = *first == 0;
+  walker_ = std::move(opened->walker);
+  const std::array<uint8_t, 8>& pattern = opened->first_header.pattern;
 
   const std::optional<std::string> base = BuildSideFilePath(job_.path);
   if (!base) {
@@ -138,6 +85,44 @@ int32_t Conversion::Prepare() {
   return kGoOn;
 }
 
+int32_t Conversion::WalkOutcome(const WalkResult& walk) {
+  switch (walk.end) {
+    case WalkEnd::kEnded:
+      return EndOfWalk();
+    case WalkEnd::kReadFailed:
+      return RC_OPEN_FAILED;
+    case WalkEnd::kNoStartCode:
+      job_.fail_position = walk.fail_position;
+      hooks_.ShowStreamIdError(walk.fail_position, walk.found.data());
+      return RC_NO_START_CODE;
+    case WalkEnd::kSearchLimit:
+      job_.fail_position = walk.fail_position;
+      return RC_SEARCH_LIMIT;
+    case WalkEnd::kConsumerStopped:
+      return match_failure_;
+  }
+  return RC_OPEN_FAILED;
+}
+
+bool Conversion::OnPayload(const PayloadPiece& piece) {
+  buffer_start_ = piece.buffer_start;
+  percent_position_ = piece.percent_position;
+  return matcher_->Feed(piece.bytes.data(), piece.bytes.size(), piece.position, *this);
+}
+
+void Conversion::OnDiscontinuity() {
+  matcher_->Reset();
+}
+
+bool Conversion::StopRequested() {
+  return hooks_.AbortRequested();
+}
+
+void Conversion::StepReached(uint64_t position) {
+  hooks_.ShowWalkProgress(static_cast<uint32_t>(position * 100 / source_.size()));
+  hooks_.Pump();
+}
+
 int32_t Conversion::EndOfWalk() const {
   return backup_created_ ? RC_BACKUP_CREATED : RC_DONE;
 }
@@ -159,18 +144,16 @@ int32_t Conversion::Finish(int32_t rc) {
       rc = RC_SIDE_CREATE;  // positions not safely on the storage device
     }
   }
-  if (video_open_) {
-    if (bytes_written_ > 0 && Sync(video_) != 0 && rc >= 0) {
-      rc = RC_WRITE_FAILED;
-    }
-    Close(video_);
-    video_open_ = false;
+  if (bytes_written_ > 0 && !video_.Sync() && rc >= 0) {
+    rc = RC_WRITE_FAILED;
   }
   return rc;
 }
 
 bool Conversion::OnMatch(const HeaderMatch& match) {
-  if (backup_created_ && !backup_.AppendPosition(match.position)) {
+  // The header's own byte 7 goes with its position: matching headers need not all carry the
+  // first one's aspect code, and the restore must give each its own back.
+  if (backup_created_ && !backup_.AppendPosition(match.position, match.header_bytes[3])) {
     match_failure_ = RC_SIDE_CREATE;  // not on record: the byte stays as it is
     return false;
   }
@@ -180,14 +163,14 @@ bool Conversion::OnMatch(const HeaderMatch& match) {
     // end at the matched byte; fewer when the buffer starts later.
     std::array<uint8_t, 4> buffer_bytes{};
     size_t count = 0;
-    if (match.position >= match_context_.buffer_start + 3) {
-      count = source_->CopyAside(match.position - 3, buffer_bytes.data(), 4);
+    if (match.position >= buffer_start_ + 3) {
+      count = source_.CopyAside(match.position - 3, buffer_bytes.data(), 4);
     }
     list_line = FormatHeaderListLine(match.position, match.header_bytes,
                                      std::span<const uint8_t>(buffer_bytes.data(), count));
   }
-  const uint64_t percent_position = bare_stream_ ? match.position : match_context_.percent_position;
-  const float percent = MatchPercent(percent_position, video_.size);
+  const uint64_t percent_position = percent_position_.value_or(match.position);
+  const float percent = MatchPercent(percent_position, source_.size());
   const uint32_t elapsed_seconds = (TickCount() - start_tick_) / 1000;
   hooks_.ShowMatchProgress(percent, FormatStatusText(percent),
                            FormatTimeText(percent, elapsed_seconds), list_line);
@@ -222,10 +205,7 @@ int32_t Conversion::WriteBatch() {
     return RC_SIDE_CREATE;  // not surely on the disk: the bytes stay as they are
   }
   for (size_t i = 0; i < count; ++i) {
-    const auto position = static_cast<int64_t>(pending_[i].position);
-    // A seek that did not arrive would put the byte somewhere else.
-    if (Seek(video_, position, SeekOrigin::kBegin) != position ||
-        Write(video_, &pending_[i].byte, 1) != 1) {
+    if (!video_.WriteAt(pending_[i].position, &pending_[i].byte, 1)) {
       return RC_WRITE_FAILED;
     }
     ++bytes_written_;
@@ -233,24 +213,19 @@ int32_t Conversion::WriteBatch() {
   return kGoOn;
 }
 
-int32_t Conversion::Feed(uint64_t begin, uint64_t end) {
-  for (uint64_t position = begin; position < end;) {
-    const auto view = source_->View(position, end - position);
-    if (view.empty()) {
-      return RC_OPEN_FAILED;  // the range lies within the file: only a failed read ends it
-    }
-    if (!matcher_->Feed(view.data(), view.size(), position, *this)) {
-      return match_failure_;
-    }
-    position += view.size();
-  }
-  return kGoOn;
+int32_t RewriteAspect(File& video, ConversionJob& job, EngineHooks& hooks,
+                      uint32_t header_search_limit, size_t read_block_size) {
+  Conversion conversion(video, job, hooks, header_search_limit, read_block_size);
+  return conversion.Run();
 }
 
 int32_t RewriteAspect(ConversionJob& job, EngineHooks& hooks, uint32_t header_search_limit,
                       size_t read_block_size) {
-  Conversion conversion(job, hooks, header_search_limit, read_block_size);
-  return conversion.Run();
+  auto video = File::Open(job.path, AccessMode::kReadWrite);
+  if (!video) {
+    return RC_OPEN_FAILED;
+  }
+  return RewriteAspect(*video, job, hooks, header_search_limit, read_block_size);
 }
 
 }  // namespace quadrel

@@ -9,6 +9,8 @@
 
 namespace quadrel {
 
+class File;
+
 inline constexpr uint8_t FLAG_LIST_HEADERS = 0x80;  // list headers, change nothing
 inline constexpr uint8_t FLAG_AREA_SEARCH = 0x40;   // search forward for a start-code prefix
 
@@ -57,7 +59,8 @@ public:
   virtual void ShowStreamIdError(uint64_t position, const uint8_t bytes[3]) = 0;
 };
 
-// Converts (or lists) one file. The caller does not hold the video open. Returns an RC_ code.
+// Converts (or lists) one file, opening job.path for reading and writing (RC_OPEN_FAILED when
+// that fails). Returns an RC_ code.
 //
 // The first sequence header in the file's first MiB is the pattern: every sequence header with
 // its start code, picture size and frame_rate_code gets `target_aspect` in its aspect code. A
@@ -72,11 +75,18 @@ public:
 // and, in a program stream, the packet's position plus 65,535 (at most up to the file's end).
 //
 // The backup file is created only when none exists, and each position reaches it before the
-// byte changes. A backup file this call created that holds no position when the call ends (a
-// stop or failure before the first match) is removed; the call then returns RC_DONE rather than
+// byte changes, together with the byte found there when that differs from the first header's
+// (see BackupFileWriter). A backup file this call created that holds no position when the call ends
+// (a stop or failure before the first match) is removed; the call then returns RC_DONE rather than
 // RC_BACKUP_CREATED. `header_search_limit` bounds the area search (FLAG_AREA_SEARCH): it tests
 // at most limit - 1 positions per step.
 int32_t RewriteAspect(ConversionJob& job, EngineHooks& hooks, uint32_t header_search_limit,
                       size_t read_block_size = kDefaultReadBlockSize);
+
+// The same on a video the caller has opened for reading and writing (job.path still names it, for
+// the side files). The video is synced when bytes were written and stays open; its size is the
+// one taken at its open.
+int32_t RewriteAspect(File& video, ConversionJob& job, EngineHooks& hooks,
+                      uint32_t header_search_limit, size_t read_block_size = kDefaultReadBlockSize);
 
 }  // namespace quadrel

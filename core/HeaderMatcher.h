@@ -34,9 +34,15 @@ public:
   // `pattern`: bytes 0-7 of the first sequence header; byte 7 is reduced to its low four bits.
   explicit HeaderMatcher(const std::array<uint8_t, 8>& pattern);
 
-  // Feeds `count` bytes whose first lies at file position `position` (the bytes themselves lie
+  // Feeds `count` bytes whose first lies at file position `position` (the bytes of one piece lie
   // one after another in the file). False when the sink stopped it.
+  // Pieces need not follow each other in the file: the match position is the file position of
+  // byte 7 in the piece that holds it, wherever the earlier bytes lay.
   bool Feed(const uint8_t* data, size_t count, uint64_t position, MatchSink& sink);
+
+  // Forgets the bytes fed so far, as at a break in the stream: the window holds zeros again, so
+  // no header is assembled from bytes on both sides of the break.
+  void Reset() { tail_ = {}; }
 
 private:
   // The window's value of the byte with stream index `index` while a piece is fed.

@@ -4,6 +4,8 @@
 #include <memory>
 #include <new>
 
+#include "core/Container.h"
+#include "core/File.h"
 #include "core/LargeFile.h"
 
 namespace quadrel {
@@ -32,25 +34,23 @@ const uint8_t* FollowingBytes(const uint8_t* buffer, int64_t position) {
   return buffer + static_cast<size_t>(position + kStartCodeBytes);
 }
 
-// Closes a file opened here on every way out.
-struct CloseOnExit {
-  LargeFile& file;
-  ~CloseOnExit() { Close(file); }
-};
-
 }  // namespace
 
 std::optional<int64_t> CountTrailingZeros(const char* path) {
-  LargeFile file;
-  if (Open(file, path, AccessMode::kRead) != 0) {
+  auto file = File::Open(path, AccessMode::kRead);
+  if (!file) {
     return std::nullopt;
   }
-  CloseOnExit closer{file};
-  const uint64_t size = file.size;
-  if (size == 0) {
+  return CountTrailingZeros(file->raw());
+}
+
+std::optional<int64_t> CountTrailingZeros(LargeFile& file) {
+  const int64_t end = Seek(file, 0, SeekOrigin::kEnd);
+  if (end <= 0) {
     // Nothing to read: an empty file has no data end to find.
     return std::nullopt;
   }
+  const auto size = static_cast<uint64_t>(end);
   const uint32_t buffer_bytes =
       size < kZeroScanChunkBytes ? static_cast<uint32_t>(size) : kZeroScanChunkBytes;
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_bytes]);
@@ -97,6 +97,11 @@ void ScanStartCodes(const uint8_t* head, const uint8_t* tail, ProbeRecord& probe
 
   // Forward: the window holds the four bytes ending at i, so a match begins at i - 3. The window
   // starts at zero, so matches in the first three bytes give -2 or -1; -1 stays "none".
+  // The first sequence header comes from the container layer's search, over the same window.
+  const std::optional<int64_t> first_header = FindFirstSequenceHeader(
+      std::span<const uint8_t>(head, r.head_length), AnalysisHeaderWindow(r.head_length));
+  r.first_sequence_header = first_header.value_or(-1);
+
   int64_t first_group = -1;
   uint32_t window = 0;
   for (uint32_t i = 0; i < r.head_length; ++i) {
@@ -106,12 +111,6 @@ void ScanStartCodes(const uint8_t* head, const uint8_t* tail, ProbeRecord& probe
       case kPackStartCode:
         if (r.first_pack == -1 && FollowingBytesFit(position, kPackHeaderBytes, r.head_length)) {
           r.first_pack = position;
-        }
-        break;
-      case kSequenceHeaderStartCode:
-        if (r.first_sequence_header == -1 &&
-            FollowingBytesFit(position, kSequenceHeaderBytes, r.head_length)) {
-          r.first_sequence_header = position;
         }
         break;
       case kExtensionStartCode:

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/BitFields.h"
+#include "core/LargeFile.h"
 
 namespace quadrel {
 
@@ -32,11 +33,15 @@ struct ProbeRecord {
   StreamInfo info;
 };
 
-// Zero bytes at the end of the file (the whole size when every byte is zero); nullopt when the
-// file cannot be opened, its chunk buffer cannot be allocated, or a chunk cannot be read whole,
-// which includes every empty file. Opens the file a second time, for reading only, and closes it
-// again. Reads backwards in chunks of at most 1 MiB, stopping at the first chunk that holds a
-// nonzero byte.
+// Zero bytes at the end of the open file as it is now (its size taken again, not the one of its
+// open: the file may have changed since); the whole size when every byte is zero. nullopt when its
+// chunk buffer cannot be allocated or a chunk cannot be read whole, which includes every empty
+// file. Reads backwards in chunks of at most 1 MiB, stopping at the first chunk that holds a
+// nonzero byte; moves the file pointer.
+std::optional<int64_t> CountTrailingZeros(LargeFile& file);
+
+// The same on the file at `path`, opened for reading only and closed again; nullopt also when it
+// cannot be opened.
 std::optional<int64_t> CountTrailingZeros(const char* path);
 
 // Fills the start-code fields of `probe.result` from the two buffers; the caller has set

@@ -38,8 +38,10 @@ std::optional<std::string> BuildSideFilePath(const std::string& video_path);
 std::string FormatHeaderListLine(uint64_t position, const std::array<uint8_t, 4>& header_bytes,
                                  std::span<const uint8_t> buffer_bytes);
 
-// Writes a backup file: the first line holds the former aspect byte in decimal, each further
-// line one changed position in decimal. Every line is handed to the operating system (written
+// Writes a backup file: the first line holds the former byte 7 of the first sequence header in
+// decimal; each further line the position of one changed byte in decimal. A header whose former
+// byte differs from the first line's (one that carried another aspect code) gets its own after
+// the position and one blank: "123456 35". Every line is handed to the operating system (written
 // unbuffered) before the call that writes it returns; Commit then puts the lines on the storage
 // device, so the engine commits a batch of positions before it changes their bytes. Finish syncs
 // whatever was not committed yet.
@@ -54,10 +56,11 @@ public:
   // cannot be created or the line not written; a file created here is then removed again.
   bool Create(const std::string& path, uint8_t former_byte);
 
-  // Appends one position line. True only when the whole line reached the operating system; a
-  // line that reached the file only in part (a full disk) is cut off again, so that the file
-  // always ends with a whole line.
-  bool AppendPosition(uint64_t position);
+  // Appends the line of one changed byte: its position, and `former_byte` (the byte found there
+  // before the change) as a second field when it differs from the first line's byte. True only
+  // when the whole line reached the operating system; a line that reached the file only in part
+  // (a full disk) is cut off again, so that the file always ends with a whole line.
+  bool AppendPosition(uint64_t position, uint8_t former_byte);
 
   // Syncs every line written so far to the storage device. True when they are all there (also
   // when nothing was appended since the last commit, which then costs nothing).
@@ -81,6 +84,7 @@ private:
   std::string path_;
   bool open_ = false;
   bool removed_ = false;
+  uint8_t first_byte_ = 0;  // the first line's byte
   uint64_t positions_ = 0;
   uint64_t committed_ = 0;  // positions on the storage device
   uint64_t length_ = 0;     // bytes of the whole lines written
@@ -91,12 +95,17 @@ private:
 struct BackupFileContents {
   uint8_t former_byte = 0;          // the first line
   std::vector<uint64_t> positions;  // the further lines, in file order
+  // The byte to write back at each position, in the same order: the line's own byte where it
+  // has one, else the first line's.
+  std::vector<uint8_t> former_bytes;
 };
 
-// Reads a backup file strictly: the first line a decimal integer 0-255, every further line a
-// decimal position below 2^63; digits only, no signs or blanks. Lines end in CR LF or LF; a line
-// end after the last line is optional. Empty when the file cannot be read or a line does not
-// parse (an empty file, an empty line, a stray CR, a number out of range).
+// Reads a backup file strictly: the first line a decimal integer 0-255; every further line a
+// decimal position below 2^63, either alone or followed by exactly one blank and a decimal
+// integer 0-255 (that position's own former byte). Digits only otherwise: no signs, no other
+// blanks. Lines end in CR LF or LF; a line end after the last line is optional. Empty when the
+// file cannot be read or a line does not parse (an empty file, an empty line, a stray CR, a
+// blank at a line's start or end, two blanks, a number out of range).
 std::optional<BackupFileContents> ReadBackupFile(const std::string& path);
 
 // Writes a header list file: created anew, first line "<video path> sequence header list",

@@ -102,8 +102,8 @@ IntakeResult FinishIntake(OpenResult& opened, const std::string& path) {
   }
   FileAnalysis analysis;
   analysis.open_failures = opened.open_failures;
-  const AnalysisStatus status = AnalyzeFile(opened.file, path.c_str(), analysis);
-  Close(opened.file);
+  const AnalysisStatus status = AnalyzeFile(opened.file, analysis);
+  opened.file.Close();
   if (status != AnalysisStatus::kOk) {
     result.message = FailureMessage(status, parts.file_name);
     return result;

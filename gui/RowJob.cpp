@@ -1,32 +1,11 @@
 #include "gui/RowJob.h"
 
 #include <charconv>
-#include <optional>
 
 #include "core/CodeTables.h"
-#include "core/FileTime.h"
-#include "core/LargeFile.h"
+#include "core/File.h"
 
 namespace quadrel::gui {
-namespace {
-
-// The last-write time of the file as it was before the engine ran; nullopt when it was not asked
-// for or could not be read.
-using SavedTime = std::optional<FileTime>;
-
-void SetSavedTime(const std::string& path, const SavedTime& saved) {
-  if (!saved) {
-    return;
-  }
-  LargeFile file;
-  if (Open(file, path.c_str(), AccessMode::kReadWrite) != 0) {
-    return;  // the time stays as the engine left it
-  }
-  SetLastWriteTime(file, *saved);
-  Close(file);
-}
-
-}  // namespace
 
 int32_t RowVersion(const std::string& version_text) {
   int32_t version = 0;
@@ -56,26 +35,16 @@ RowOutcome PerformRowJob(const RowJob& job, EngineHooks& hooks, uint32_t header_
     return outcome;
   }
 
-  LargeFile file;
-  if (Open(file, job.path.c_str(), AccessMode::kRead) != 0) {
+  if (!File::Open(job.path, AccessMode::kRead)) {
     outcome.kind = RowOutcome::Kind::kCannotOpen;
     return outcome;
   }
   // A name from the other version's table, or typed by hand: no code derived from it may reach
   // the file, so the engine is not called at all.
   if (job.target_code < 0 || job.target_code >= kNoSuchAspect) {
-    Close(file);
     outcome.kind = RowOutcome::Kind::kInvalidTarget;
     return outcome;
   }
-  SavedTime saved;
-  if (job.keep_update_time) {
-    FileTime time;
-    if (GetLastWriteTime(file, time) == 0) {
-      saved = time;
-    }
-  }
-  Close(file);
   if (show_phase) {
     show_phase(RowPhase::kOpened);
   }
@@ -93,10 +62,16 @@ RowOutcome PerformRowJob(const RowJob& job, EngineHooks& hooks, uint32_t header_
     outcome.kind = RowOutcome::Kind::kAborted;
     return outcome;
   }
-  outcome.rc = RewriteAspect(conversion, hooks, header_search_limit);
+  auto video = File::Open(job.path, AccessMode::kReadWrite);
+  if (!video) {
+    outcome.rc = RC_OPEN_FAILED;  // as the engine answers a video it cannot open
+  } else {
+    outcome.rc = KeepLastWriteTime(*video, job.keep_update_time, [&] {
+      return RewriteAspect(*video, conversion, hooks, header_search_limit);
+    });
+  }
   outcome.aborted = stop.load();
   outcome.fail_position = conversion.fail_position;
-  SetSavedTime(job.path, saved);
   return outcome;
 }
 

@@ -54,9 +54,9 @@ struct RowOutcome {
   bool aborted = false;  // kEngineResult: the stop flag was set when the engine returned
 };
 
-// Runs one row on the calling thread: checks the stop flag, opens the file for reading (and
-// reads its last-write time when asked to keep it), checks the target code, calls RewriteAspect,
-// and sets the saved last-write time again after the engine returns, whatever it returned.
+// Runs one row on the calling thread: checks the stop flag, tests that the file opens for
+// reading, checks the target code, opens it for reading and writing and calls RewriteAspect on
+// it, keeping its last-write time around the engine when asked to (whatever the engine returned).
 // `show_phase` gets the panel texts' phases; `stop` is the window's abort flag.
 RowOutcome PerformRowJob(const RowJob& job, EngineHooks& hooks, uint32_t header_search_limit,
                          const std::atomic<bool>& stop,

@@ -122,6 +122,23 @@ TEST_F(KillTest, ProgramStreamComesBack) {
   std::printf("program stream: killed %d times\n", kills);
 }
 
+// Headers of 16:9 and 4:3 joined in one stream: whatever the moment of the kill, the lines on
+// record give each changed header its own former byte back.
+TEST_F(KillTest, MixedAspectProgramStreamComesBack) {
+  const std::string sample = SamplePath("mixed_dvd.mpg");
+  if (sample.empty()) {
+    GTEST_SKIP() << "the FFmpeg sample mixed_dvd.mpg is not there";
+  }
+  std::vector<uint64_t> writes;
+  for (uint64_t k = 1; k <= 22; ++k) {
+    writes.push_back(k);
+  }
+  // Nine headers: at least their nine byte writes and the backup file's first are kill points.
+  const int kills = KillThroughout(ReadWhole(sample), writes);
+  EXPECT_GE(kills, 10);
+  std::printf("mixed program stream: killed %d times\n", kills);
+}
+
 // 1,000 headers: their positions reach the backup file in batches of 256 before the bytes.
 TEST_F(KillTest, BareStreamComesBackAcrossBatches) {
   Bytes stream;

@@ -93,9 +93,9 @@ TEST(ConsoleRun, OpenGivenUpWithItsReason) {
   }
 }
 
-int g_opens = 0;
-bool FailFourthOpen(FileOp op) {
-  return op == FileOp::kOpen && ++g_opens == 4;
+int g_reads = 0;
+bool FailFourthRead(FileOp op) {
+  return op == FileOp::kRead && ++g_reads == 4;
 }
 
 TEST(ConsoleRun, EngineOpenFailureIsReportedAndExitsWithSix) {
@@ -106,9 +106,10 @@ TEST(ConsoleRun, EngineOpenFailureIsReportedAndExitsWithSix) {
   std::filesystem::copy_file(sample, path);
   const test::Bytes before = test::ReadFile(path);
 
-  // Opens: the analysis, the trailing-zero count, the time, then the engine's.
-  g_opens = 0;
-  SetFileFaultHook(FailFourthOpen);
+  // The engine works on the file the analysis opened. Reads: the trailing-zero count, the head,
+  // the tail, then the engine's first.
+  g_reads = 0;
+  SetFileFaultHook(FailFourthRead);
   const Captured run = RunInProcess({path});
   SetFileFaultHook(nullptr);
 
@@ -133,8 +134,8 @@ TEST(ConsoleRun, HelpAndVersion) {
 }
 
 int g_restore_opens = 0;
-bool FailSecondOpen(FileOp op) {
-  return op == FileOp::kOpen && ++g_restore_opens == 2;
+bool FailFirstOpen(FileOp op) {
+  return op == FileOp::kOpen && ++g_restore_opens == 1;
 }
 bool FailSecondWrite(FileOp op) {
   static int writes = 0;
@@ -156,8 +157,7 @@ TEST(ConsoleRun, RestoreFailuresExitWithSix) {
     bool some_written;
   };
   const Case cases[] = {
-      // Opens: the time (reading), then the restore's (reading and writing).
-      {"open", FailSecondOpen, "ファイルをオープンできません(R/W)\n", false},
+      {"open", FailFirstOpen, "ファイルをオープンできません(R/W)\n", false},
       {"write", FailSecondWrite, "復元に失敗しました\n", true},
   };
   for (const Case& c : cases) {

@@ -298,13 +298,12 @@ TEST(OpenWithRetry, FirstAttemptStillWaitsTwice) {
   OpenResult result = OpenWithRetry(path.c_str(), log.Hooks());
   ASSERT_TRUE(result.opened);
   EXPECT_EQ(result.open_failures, 0u);
-  EXPECT_EQ(result.file.size, 4u);
+  EXPECT_EQ(result.file.size(), 4u);
   EXPECT_EQ(log.calls, (std::vector<std::string>{"before", "wait 50", "before", "wait 50"}));
   // Opened for writing too.
   const uint8_t byte = 0xB5;
-  Seek(result.file, 3, SeekOrigin::kBegin);
-  EXPECT_EQ(Write(result.file, &byte, 1), 1u);
-  Close(result.file);
+  EXPECT_TRUE(result.file.WriteAt(3, &byte, 1));
+  EXPECT_TRUE(result.file.Close());
   EXPECT_EQ(test::ReadFile(path), (Bytes{0x00, 0x00, 0x01, 0xB5}));
 }
 
@@ -384,7 +383,7 @@ TEST(OpenWithRetry, HeldFileLetGoAtTheFourthAttempt) {
               (std::vector<std::string>{"before", "wait 7", "failed 0", "before", "wait 7",
                                         "failed 1", "before", "wait 7", "failed 2", "before",
                                         "wait 7", "before", "wait 7"}));
-    Close(result.file);
+    result.file.Close();
   }
 }
 
@@ -434,7 +433,7 @@ TEST(OpenWithRetry, SleepsWhenNoWaitIsGiven) {
   OpenResult result = OpenWithRetry(path.c_str(), hooks);
   const auto elapsed = std::chrono::steady_clock::now() - start;
   ASSERT_TRUE(result.opened);
-  Close(result.file);
+  result.file.Close();
   // Two waits of 20 ms: a lower bound only.
   EXPECT_GE(elapsed, std::chrono::milliseconds(40));
 }

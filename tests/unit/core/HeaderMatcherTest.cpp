@@ -73,6 +73,51 @@ TEST(HeaderMatcher, SplitHeaderIsFoundInTheLaterPiece) {
   EXPECT_EQ(sink.found[0], (Found{5003, {0x2D, 0x01, 0xE0, 0x34}}));
 }
 
+// A header spread over three pieces that lie far apart in the file (as in transport packets):
+// the match is the file position of byte 7, in whichever piece it lies.
+TEST(HeaderMatcher, HeaderOverPiecesWithGapsBetween) {
+  const Pattern pattern = {0x00, 0x00, 0x01, 0xB3, 0x2D, 0x01, 0xE0, 0x24};
+  struct Case {
+    std::vector<std::vector<uint8_t>> pieces;
+    std::vector<uint64_t> positions;
+    uint64_t expected;
+  };
+  const Case cases[] = {
+      // 00 00 | 01 B3 2D | 01 E0 24
+      {{{0x00, 0x00}, {0x01, 0xB3, 0x2D}, {0x01, 0xE0, 0x24}}, {184, 372, 560}, 562},
+      // 00 | 00 01 B3 2D 01 E0 | 24: byte 7 alone in the last piece
+      {{{0x00}, {0x00, 0x01, 0xB3, 0x2D, 0x01, 0xE0}, {0x24, 0x55}}, {187, 192, 4000}, 4000},
+      // the later piece lies before the earlier one in the file
+      {{{0x00, 0x00, 0x01, 0xB3}, {0x2D, 0x01, 0xE0, 0x24}}, {9000, 100}, 103},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    HeaderMatcher matcher(pattern);
+    Collect sink;
+    for (size_t i = 0; i < c.pieces.size(); ++i) {
+      matcher.Feed(c.pieces[i].data(), c.pieces[i].size(), c.positions[i], sink);
+    }
+    ASSERT_EQ(sink.found.size(), 1u);
+    EXPECT_EQ(sink.found[0], (Found{c.expected, {0x2D, 0x01, 0xE0, 0x24}}));
+  }
+}
+
+// After a break in the stream no header is put together from bytes on both sides of it; a header
+// that starts after the break is still found.
+TEST(HeaderMatcher, ResetForgetsTheBytesBeforeABreak) {
+  const Pattern pattern = {0x00, 0x00, 0x01, 0xB3, 0x2D, 0x01, 0xE0, 0x24};
+  const std::vector<uint8_t> before = {0x55, 0x00, 0x00, 0x01, 0xB3};
+  const std::vector<uint8_t> after = {0x2D, 0x01, 0xE0, 0x24, 0x00, 0x00,
+                                      0x01, 0xB3, 0x2D, 0x01, 0xE0, 0x24};
+  HeaderMatcher matcher(pattern);
+  Collect sink;
+  matcher.Feed(before.data(), before.size(), 0, sink);
+  matcher.Reset();
+  matcher.Feed(after.data(), after.size(), 1000, sink);
+  ASSERT_EQ(sink.found.size(), 1u);
+  EXPECT_EQ(sink.found[0].position, 1011u);
+}
+
 TEST(HeaderMatcher, OtherSizeOrFrameRateDoesNotMatch) {
   const Pattern pattern = {0x00, 0x00, 0x01, 0xB3, 0x2D, 0x01, 0xE0, 0x24};
   const std::vector<uint8_t> bytes = {

@@ -68,8 +68,8 @@ TEST(SideFiles, BackupFileExampleAndReadBack) {
   {
     BackupFileWriter writer;
     ASSERT_TRUE(writer.Create(path, 36));
-    EXPECT_TRUE(writer.AppendPosition(2063));
-    EXPECT_TRUE(writer.AppendPosition(4111));
+    EXPECT_TRUE(writer.AppendPosition(2063, 36));
+    EXPECT_TRUE(writer.AppendPosition(4111, 36));
     // Each line reached the file before the call returned.
     EXPECT_EQ(test::ReadText(path), "36\r\n2063\r\n4111\r\n");
     EXPECT_TRUE(writer.Finish());
@@ -80,6 +80,32 @@ TEST(SideFiles, BackupFileExampleAndReadBack) {
   ASSERT_TRUE(contents.has_value());
   EXPECT_EQ(contents->former_byte, 36);
   EXPECT_EQ(contents->positions, (std::vector<uint64_t>{2063, 4111}));
+  EXPECT_EQ(contents->former_bytes, (std::vector<uint8_t>{36, 36}));
+}
+
+// A 16:9 programme at 25 Hz (byte 0x33, 51) with 4:3 (0x23, 35) and 1:1 (0x13, 19) parts: only
+// the headers whose byte differs from the first line's get it as a second number.
+TEST(SideFiles, BackupFileKeepsEachDifferingHeadersOwnByte) {
+  TempDir dir;
+  const std::string path = dir.File("clip.ini");
+  const std::string expected = "51\r\n7\r\n2063 35\r\n4111\r\n6159 19\r\n8207 35\r\n";
+  {
+    BackupFileWriter writer;
+    ASSERT_TRUE(writer.Create(path, 51));
+    EXPECT_TRUE(writer.AppendPosition(7, 51));
+    EXPECT_TRUE(writer.AppendPosition(2063, 35));
+    EXPECT_TRUE(writer.AppendPosition(4111, 51));
+    EXPECT_TRUE(writer.AppendPosition(6159, 19));
+    EXPECT_TRUE(writer.AppendPosition(8207, 35));
+    EXPECT_EQ(writer.positions_written(), 5u);
+    EXPECT_TRUE(writer.Finish());
+  }
+  EXPECT_EQ(test::ReadText(path), expected);
+  const auto contents = ReadBackupFile(path);
+  ASSERT_TRUE(contents.has_value());
+  EXPECT_EQ(contents->former_byte, 51);
+  EXPECT_EQ(contents->positions, (std::vector<uint64_t>{7, 2063, 4111, 6159, 8207}));
+  EXPECT_EQ(contents->former_bytes, (std::vector<uint8_t>{51, 35, 51, 19, 35}));
 }
 
 TEST(SideFiles, BackupFileWithoutPositionsIsRemoved) {
@@ -113,10 +139,10 @@ TEST(SideFiles, BackupFileWriterFailures) {
   BackupFileWriter writer;
   ASSERT_TRUE(writer.Create(path, 36));
   failing_op = FileOp::kWrite;
-  EXPECT_FALSE(writer.AppendPosition(2063));
+  EXPECT_FALSE(writer.AppendPosition(2063, 35));
   EXPECT_EQ(writer.positions_written(), 0u);
   failing_op = FileOp::kSync;
-  ASSERT_TRUE(writer.AppendPosition(4111));
+  ASSERT_TRUE(writer.AppendPosition(4111, 36));
   EXPECT_FALSE(writer.Finish());  // the sync failed
   SetFileFaultHook(nullptr);
   EXPECT_EQ(test::ReadText(path), "36\r\n4111\r\n");
@@ -128,27 +154,48 @@ TEST(SideFiles, ReadBackupFileIsStrict) {
     bool ok;
     uint8_t former_byte;
     std::vector<uint64_t> positions;
+    std::vector<uint8_t> former_bytes;
   };
   const Case cases[] = {
-      {"36\r\n2063\r\n4111\r\n", true, 36, {2063, 4111}},
-      {"36\n2063\n4111\n", true, 36, {2063, 4111}},  // LF alone
-      {"36\r\n2063\n4111", true, 36, {2063, 4111}},  // mixed, no line end at the end
-      {"51\r\n", true, 51, {}},                      // a conversion that matched nothing
-      {"255\r\n9223372036854775807\r\n", true, 255, {9223372036854775807ull}},
-      {"", false, 0, {}},
-      {"\r\n", false, 0, {}},
-      {"256\r\n", false, 0, {}},  // not a byte
-      {"-1\r\n", false, 0, {}},
-      {"36\r\n2063\r\n\r\n", false, 0, {}},  // an empty line
-      {"36\r\n\r\n2063\r\n", false, 0, {}},
-      {"36\r\n 2063\r\n", false, 0, {}},
-      {"36\r\n2063 \r\n", false, 0, {}},
-      {"36\r\n20x3\r\n", false, 0, {}},
-      {"36\r\n+2063\r\n", false, 0, {}},
-      {"36\r2063\r\n", false, 0, {}},  // a CR without its LF
-      {"36\r\n2063\r", false, 0, {}},
-      {"36\r\n9223372036854775808\r\n", false, 0, {}},  // beyond a signed 64-bit position
-      {"36\r\n99999999999999999999999\r\n", false, 0, {}},
+      {"36\r\n2063\r\n4111\r\n", true, 36, {2063, 4111}, {36, 36}},
+      {"36\n2063\n4111\n", true, 36, {2063, 4111}, {36, 36}},  // LF alone
+      {"36\r\n2063\n4111", true, 36, {2063, 4111}, {36, 36}},  // mixed, no line end at the end
+      {"51\r\n", true, 51, {}, {}},                            // a conversion that matched nothing
+      {"255\r\n9223372036854775807\r\n", true, 255, {9223372036854775807ull}, {255}},
+      // A position with its header's own byte after one blank.
+      {"51\r\n7\r\n2063 35\r\n4111\r\n", true, 51, {7, 2063, 4111}, {51, 35, 51}},
+      {"51\n7 0\n8 255\n9 51", true, 51, {7, 8, 9}, {0, 255, 51}},
+      {"36\r\n9223372036854775807 255\r\n", true, 36, {9223372036854775807ull}, {255}},
+      {"", false, 0, {}, {}},
+      {"\r\n", false, 0, {}, {}},
+      {"256\r\n", false, 0, {}, {}},  // not a byte
+      {"-1\r\n", false, 0, {}, {}},
+      {"36\r\n2063\r\n\r\n", false, 0, {}, {}},  // an empty line
+      {"36\r\n\r\n2063\r\n", false, 0, {}, {}},
+      {"36\r\n 2063\r\n", false, 0, {}, {}},
+      {"36\r\n2063 \r\n", false, 0, {}, {}},
+      {"36\r\n20x3\r\n", false, 0, {}, {}},
+      {"36\r\n+2063\r\n", false, 0, {}, {}},
+      {"36\r2063\r\n", false, 0, {}, {}},  // a CR without its LF
+      {"36\r\n2063\r", false, 0, {}, {}},
+      {"36\r\n9223372036854775808\r\n", false, 0, {}, {}},  // beyond a signed 64-bit position
+      {"36\r\n99999999999999999999999\r\n", false, 0, {}, {}},
+      {"36\r\n123 256\r\n", false, 0, {}, {}},  // not a byte
+      {"36\r\n123 1000\r\n", false, 0, {}, {}},
+      {"36\r\n123 x\r\n", false, 0, {}, {}},
+      {"36\r\n123 -1\r\n", false, 0, {}, {}},
+      {"36\r\n123 +35\r\n", false, 0, {}, {}},
+      {"36\r\n123  35\r\n", false, 0, {}, {}},  // two blanks
+      {"36\r\n123 35 \r\n", false, 0, {}, {}},  // a trailing blank
+      {"36\r\n123 35 ", false, 0, {}, {}},      // ... also at the file's end
+      {"36\r\n123 \r\n", false, 0, {}, {}},
+      {"36\r\n 123 35\r\n", false, 0, {}, {}},
+      {"36\r\n123 35 7\r\n", false, 0, {}, {}},  // a third number
+      {"36\r\n123\t35\r\n", false, 0, {}, {}},
+      {"36\r\n123 35\r", false, 0, {}, {}},
+      {"36\r\n9223372036854775808 35\r\n", false, 0, {}, {}},
+      {"36 35\r\n123\r\n", false, 0, {}, {}},  // the first line holds one number only
+      {"36\r\n2063\r\n4111 35 \r\n", false, 0, {}, {}},
   };
   TempDir dir;
   const std::string path = dir.File("clip.ini");
@@ -160,6 +207,7 @@ TEST(SideFiles, ReadBackupFileIsStrict) {
     if (c.ok) {
       EXPECT_EQ(contents->former_byte, c.former_byte);
       EXPECT_EQ(contents->positions, c.positions);
+      EXPECT_EQ(contents->former_bytes, c.former_bytes);
     }
   }
   EXPECT_FALSE(ReadBackupFile(dir.File("missing.ini")).has_value());

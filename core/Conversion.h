@@ -1,0 +1,89 @@
+// Inside the rewrite engine: one conversion (or listing) of one file. The conversion is the
+// consumer of a container walker's video payload: it feeds the header matcher, records positions
+// in the backup file, writes the new bytes in batches, keeps the header list and talks to the
+// front end through EngineHooks. It knows no container; Walker.h has the walkers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "core/ByteSource.h"
+#include "core/Engine.h"
+#include "core/File.h"
+#include "core/HeaderMatcher.h"
+#include "core/SideFiles.h"
+#include "core/Walker.h"
+
+namespace quadrel {
+
+class Conversion final : public MatchSink, public PayloadSink {
+public:
+  // `video` open for reading and writing; it stays the caller's and open.
+  Conversion(File& video, ConversionJob& job, EngineHooks& hooks, uint32_t header_search_limit,
+             size_t read_block_size);
+  Conversion(const Conversion&) = delete;
+  Conversion& operator=(const Conversion&) = delete;
+
+  // Prepares, walks the file, and ends: the RC_ code of the call.
+  int32_t Run();
+
+private:
+  // Not an RC_ code: the step went well and the call goes on.
+  static constexpr int32_t kGoOn = 2;
+
+  // Finds the container and the pattern, prepares the side files.
+  int32_t Prepare();
+  // The RC_ code of a walk's end.
+  int32_t WalkOutcome(const WalkResult& walk);
+  // Syncs what was written, closes the side files and settles the result.
+  int32_t Finish(int32_t rc);
+  // The result of a walk that reached the end of the file or was stopped.
+  int32_t EndOfWalk() const;
+  // Writes the new bytes of the matches collected so far, after one sync has put their positions
+  // on the storage device: kGoOn, or the RC_ code of the sync or write that failed (the bytes
+  // from there on stay as they are).
+  int32_t WriteBatch();
+
+  bool OnMatch(const HeaderMatch& match) override;
+
+  bool OnPayload(const PayloadPiece& piece) override;
+  void OnDiscontinuity() override;
+  bool StopRequested() override;
+  void StepReached(uint64_t position) override;
+
+  File& video_;
+  ConversionJob& job_;
+  EngineHooks& hooks_;
+  const uint32_t header_search_limit_;
+  const bool listing_;
+  const bool area_search_;
+
+  ByteSource source_;
+  std::unique_ptr<ContainerWalker> walker_;
+  std::optional<HeaderMatcher> matcher_;
+  BackupFileWriter backup_;
+  bool backup_created_ = false;
+  HeaderListWriter list_;
+  uint32_t start_tick_ = 0;
+  uint64_t bytes_written_ = 0;
+  int32_t match_failure_ = 0;
+
+  // The byte changes waiting for their batch: each position is in the backup file already (handed
+  // to the operating system), and the whole batch is synced once before its bytes are written, so
+  // that the backup file reaches the disk before the bytes it guards without a sync per header.
+  struct PendingWrite {
+    uint64_t position = 0;
+    uint8_t byte = 0;
+  };
+  static constexpr size_t kWriteBatch = 256;
+  std::array<PendingWrite, kWriteBatch> pending_{};
+  size_t pending_count_ = 0;
+
+  // The context of the payload piece being fed.
+  uint64_t buffer_start_ = 0;
+  std::optional<uint64_t> percent_position_;
+};
+
+}  // namespace quadrel
