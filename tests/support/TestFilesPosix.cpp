@@ -47,10 +47,15 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     // it with 99 (and writes to standard error) when it finds a fault.
     const char* valgrind = std::getenv("QUADREL_VALGRIND");
     if (valgrind != nullptr && *valgrind != '\0') {
-      static char options[][40] = {"valgrind", "--quiet", "--error-exitcode=99",
-                                   "--leak-check=full", "--errors-for-leak-kinds=definite"};
+      static std::string options[] = {
+          "valgrind",
+          "--quiet",
+          "--error-exitcode=99",
+          "--leak-check=full",
+          "--errors-for-leak-kinds=definite",
+          "--suppressions=" + std::string(QUADREL_SOURCE_DIR) + "/tests/e2e/valgrind.supp"};
       for (size_t i = std::size(options); i > 0; --i) {
-        argv.insert(argv.begin(), options[i - 1]);
+        argv.insert(argv.begin(), options[i - 1].data());
       }
       ::execv(valgrind, argv.data());
       ::_exit(127);
