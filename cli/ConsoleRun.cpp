@@ -178,6 +178,12 @@ int ReportAnalysisFailure(Console& console, AnalysisStatus status) {
     case AnalysisStatus::kNoSequenceHeader:
       console.Print(text::kNoSequenceHeader);
       return kExitNotMpeg;
+    case AnalysisStatus::kNoMpegVideo:
+      console.Print(text::kNoMpegVideo);
+      return kExitNotMpeg;
+    case AnalysisStatus::kScrambled:
+      console.Print(text::kScrambled);
+      return kExitNotMpeg;
     case AnalysisStatus::kOk:
       break;
   }
@@ -260,6 +266,7 @@ int RunProgram(int argc, const char* const* argv, Console& console, const RunOpt
       PrintBanner(console);
       PrintUsage(console);
       console.Print(text::kLongOptions);
+      console.Print(text::kFormats);
       console.Print(text::kExitCodes);
       console.Print(text::kOpenFailureHelp);
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/TsPacket.h"
+
 namespace quadrel {
 namespace {
 
@@ -20,8 +22,17 @@ const char* ContainerKindName(ContainerKind kind) {
       return "ES";
     case ContainerKind::kProgramStream:
       return "PS";
+    case ContainerKind::kTransportStream:
+      return "TS";
+    case ContainerKind::kM2tsStream:
+      return "M2TS";
   }
   return "";
+}
+
+ContainerKind ContainerKindOfPackets(uint32_t packet_size) {
+  return packet_size == kM2tsPacketBytes ? ContainerKind::kM2tsStream
+                                         : ContainerKind::kTransportStream;
 }
 
 ContainerKind ContainerKindOfHead(int64_t first_pack) {

@@ -1,7 +1,9 @@
 #include "core/TsProbe.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "core/TsTables.h"
 
@@ -78,7 +80,7 @@ public:
   explicit StartSink(TsVideoStart& start) : start_(start) {}
 
   bool OnVideoBytes(const uint8_t* data, size_t count, uint64_t, uint64_t) override {
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i, ++fed_) {
       const uint8_t byte = data[i];
       if (extension_next_) {
         start_.sequence_extension = byte >> 4 == kSequenceExtensionId;
@@ -93,6 +95,7 @@ public:
         start_.sequence_header[1] = 0x00;
         start_.sequence_header[2] = 0x01;
         start_.sequence_header[3] = 0xB3;
+        start_.stream_index = fed_ - 3;
         captured_ = 4;
       } else if (has_header() && !start_.sequence_extension && state_ == kExtensionStartCode) {
         extension_next_ = true;
@@ -119,6 +122,7 @@ public:
 private:
   TsVideoStart& start_;
   uint32_t state_ = 0xFFFFFFFF;
+  uint64_t fed_ = 0;  // stream index of the next byte
   size_t captured_ = 0;
   bool extension_next_ = false;
 };
@@ -213,13 +217,25 @@ TsSearch FindVideoStart(ByteSource& source, const TsVideoStream& stream, TsVideo
   return sink.has_header() ? TsSearch::kFound : TsSearch::kNotFound;
 }
 
-std::optional<uint64_t> FindLastPcr(ByteSource& source, const TsVideoStream& stream,
-                                    uint64_t from) {
+std::optional<uint64_t> FindLastPcr(ByteSource& source, const TsVideoStream& stream, uint64_t from,
+                                    uint64_t to) {
   LastPcrSink sink;
   TsWalker walker(source, stream);
   const bool in_step = from <= stream.layout.first_sync;
-  walker.Walk(in_step ? stream.layout.first_sync : from, source.size(), in_step, sink);
+  walker.Walk(in_step ? stream.layout.first_sync : from, to, in_step, sink);
   return sink.last;
+}
+
+std::optional<TsLayout> DetectTransportStreamFile(ByteSource& source) {
+  // Looked at in the block the walk of a program or bare stream reads first anyway.
+  if (source.ByteAt(0) == 0x00 && source.ByteAt(1) == 0x00 && source.ByteAt(2) == 0x01) {
+    return std::nullopt;
+  }
+  std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(source.size(), kTsDetectBytes)));
+  if (source.failed() || source.Copy(0, head.data(), head.size()) < head.size()) {
+    return std::nullopt;
+  }
+  return DetectTransportStream(head.data(), head.size());
 }
 
 double PcrSeconds(uint64_t first, uint64_t last) {
