@@ -117,8 +117,6 @@ std::string EngineFailureText(int32_t result) {
       return "ファイルオープンエラー(R/W)";
     case RC_READ_BUFFER:
       return "バッファ確保エラー(1)";
-    case RC_PACKET_BUFFER:
-      return "バッファ確保エラー(2)";
     case RC_NO_START_CODE:
       return "ストリームIDが見つかりません";
     case RC_SIDE_NAME:

@@ -150,8 +150,8 @@ AnalysisStatus AnalyzeFile(LargeFile& file, const char* /*path*/, FileAnalysis& 
   PlaceBuffers(analysis);
 
   // Both buffers are asked for before either answer is looked at.
-  const Buffer head = AllocateBuffer(analysis.head_length);
-  const Buffer tail = AllocateBuffer(analysis.tail_length);
+  Buffer head = AllocateBuffer(analysis.head_length);
+  Buffer tail = AllocateBuffer(analysis.tail_length);
   if (!head) {
     return AnalysisStatus::kHeadBuffer;
   }
@@ -182,6 +182,9 @@ AnalysisStatus AnalyzeFile(LargeFile& file, const char* /*path*/, FileAnalysis& 
   DeriveStreamInfo(head.get(), tail.get(), analysis.probe);
 
   if (probe.prefix_missing != 0) {
+    // The probe's buffers go first: the transport stream's read buffer takes their place.
+    head.reset();
+    tail.reset();
     return AnalyzeTransportStream(file, analysis);
   }
   if (probe.first_sequence_header == -1) {

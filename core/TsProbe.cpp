@@ -5,13 +5,12 @@
 #include <new>
 #include <vector>
 
+#include "core/StartCodes.h"
 #include "core/TsTables.h"
 
 namespace quadrel {
 namespace {
 
-constexpr uint32_t kSequenceHeaderStartCode = 0x000001B3;
-constexpr uint32_t kExtensionStartCode = 0x000001B5;
 constexpr uint8_t kSequenceExtensionId = 0x1;
 constexpr uint32_t kMaxPesHeader = 9 + 255;
 
@@ -45,7 +44,8 @@ public:
     if (header.payload_unit_start) {
       const PesHeaderLength pes = MeasurePesHeader(payload, count, kMaxPesHeader);
       pid.video = pes.status == PesHeaderLength::Status::kComplete && pes.length <= count &&
-                  pes.stream_id >= 0xE0 && pes.stream_id <= 0xEF && !pes.scrambled;
+                  pes.stream_id >= kVideoStreamId && pes.stream_id <= kLastVideoStreamId &&
+                  !pes.scrambled;
       pid.state = 0xFFFFFFFF;
       from = pes.length;
     } else if (gap) {
@@ -56,7 +56,7 @@ public:
     }
     for (size_t i = from; i < count; ++i) {
       pid.state = pid.state << 8 | payload[i];
-      if (pid.state == kSequenceHeaderStartCode) {
+      if (pid.state == StartCode(kSequenceHeaderCode)) {
         found_ = header.pid;
         return;
       }
@@ -90,14 +90,15 @@ public:
         start_.sequence_header[captured_++] = byte;
       }
       state_ = state_ << 8 | byte;
-      if (captured_ == 0 && state_ == kSequenceHeaderStartCode) {
+      if (captured_ == 0 && state_ == StartCode(kSequenceHeaderCode)) {
         start_.sequence_header[0] = 0x00;
         start_.sequence_header[1] = 0x00;
         start_.sequence_header[2] = 0x01;
-        start_.sequence_header[3] = 0xB3;
+        start_.sequence_header[3] = kSequenceHeaderCode;
         start_.stream_index = fed_ - 3;
         captured_ = 4;
-      } else if (has_header() && !start_.sequence_extension && state_ == kExtensionStartCode) {
+      } else if (has_header() && !start_.sequence_extension &&
+                 state_ == StartCode(kExtensionCode)) {
         extension_next_ = true;
       }
     }
