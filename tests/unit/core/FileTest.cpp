@@ -84,7 +84,16 @@ TEST(File, KeepLastWriteTimeAroundAChange) {
     SCOPED_TRACE(keep);
     auto file = File::Open(path, AccessMode::kReadWrite);
     ASSERT_TRUE(file);
-    const FileTime old_time{1000000000, 0};
+    // A day before the file's own time, in the platform's units (seconds on POSIX, 100 ns
+    // units since 1601 on Windows, where a time before 1970 may not be storable at all).
+#ifdef _WIN32
+    constexpr int64_t kDay = 86400LL * 10000000LL;
+#else
+    constexpr int64_t kDay = 86400;
+#endif
+    const std::optional<FileTime> created = file->LastWriteTime();
+    ASSERT_TRUE(created);
+    const FileTime old_time{created->seconds - kDay, 0};
     ASSERT_TRUE(file->SetLastWriteTime(old_time));
     const int result = KeepLastWriteTime(*file, keep, [&] {
       const uint8_t byte = 7;
