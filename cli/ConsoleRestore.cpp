@@ -1,9 +1,6 @@
 #include "cli/ConsoleRestore.h"
 
-#include <optional>
-
 #include "cli/ConsoleRun.h"
-#include "core/FileTime.h"
 #include "core/LargeFile.h"
 #include "core/Restore.h"
 
@@ -26,25 +23,6 @@ const char* OutcomeText(RestoreStatus status) {
   return text::kRestoreFailed;
 }
 
-std::optional<FileTime> ReadLastWriteTime(const std::string& path) {
-  LargeFile file;
-  if (Open(file, path.c_str(), AccessMode::kRead) != 0) {
-    return std::nullopt;
-  }
-  FileTime time;
-  const bool read = GetLastWriteTime(file, time) == 0;
-  Close(file);
-  return read ? std::optional<FileTime>(time) : std::nullopt;
-}
-
-void PutLastWriteTime(const std::string& path, const FileTime& time) {
-  LargeFile file;
-  if (Open(file, path.c_str(), AccessMode::kReadWrite) == 0) {
-    SetLastWriteTime(file, time);
-    Close(file);
-  }
-}
-
 }  // namespace
 
 int RunRestore(const std::string& path, Console& console) {
@@ -59,11 +37,7 @@ int RunRestore(const std::string& path, Console& console) {
     return kExitNoFile;
   }
 
-  const std::optional<FileTime> saved_time = ReadLastWriteTime(path);
-  const RestoreResult result = RestoreFile(path);
-  if (saved_time && result.bytes_written > 0) {
-    PutLastWriteTime(path, *saved_time);
-  }
+  const RestoreResult result = RestoreFile(path, {}, /*keep_last_write_time=*/true);
   console.Print(OutcomeText(result.status));
   return result.status == RestoreStatus::kRestored ? kExitSuccess : kExitFailed;
 }

@@ -84,6 +84,32 @@ void PrintEchoes(Console& console, const CommandLine& line) {
   }
 }
 
+// Why an open failed, in the console's words.
+std::string OpenFailureReason(const FileError& error) {
+  switch (error.kind) {
+    case FileErrorKind::kBusy:
+      return text::kReasonBusy;
+    case FileErrorKind::kInterrupted:
+      return text::kReasonInterrupted;
+    case FileErrorKind::kTooManyOpenFiles:
+      return text::kReasonTooManyOpenFiles;
+    case FileErrorKind::kNotRegularFile:
+      return text::kReasonNotRegularFile;
+    case FileErrorKind::kReadOnlyMedium:
+      return text::kReasonReadOnlyMedium;
+    case FileErrorKind::kNoPermission:
+      return text::kReasonNoPermission;
+    case FileErrorKind::kNotFound:
+      return text::kReasonNotFound;
+    case FileErrorKind::kSymlinkLoop:
+      return text::kReasonSymlinkLoop;
+    case FileErrorKind::kFailed:
+      break;
+  }
+  std::string system_text = error.system_code != 0 ? SystemErrorText(error.system_code) : "";
+  return system_text.empty() ? Format(text::kReasonUnknown, error.system_code) : system_text;
+}
+
 // The message for an engine failure; every code the engine does not name gets "エラー終了(%d)".
 std::string EngineFailureText(int32_t result) {
   switch (result) {
@@ -169,7 +195,9 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   open_hooks.wait_ms = options.open_wait_ms;
   OpenResult opened = OpenWithRetry(path, open_hooks);
   if (!opened.opened) {
-    console.PrintLine(Format(text::kOpenGivenUp, static_cast<int>(opened.open_failures)));
+    // The specified line keeps its blank line after it; the reason comes between them.
+    console.Print(Format(text::kOpenGivenUp, static_cast<int>(opened.open_failures)));
+    console.PrintLine(OpenFailureReason(opened.error) + "\n");
     return kExitFailed;
   }
 
@@ -238,6 +266,7 @@ int RunProgram(int argc, const char* const* argv, Console& console, const RunOpt
       console.Print(text::kLongOptions);
       console.Print(text::kFormats);
       console.Print(text::kExitCodes);
+      console.Print(text::kOpenFailureHelp);
     }
     return kExitSuccess;
   }

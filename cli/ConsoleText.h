@@ -55,6 +55,14 @@ inline constexpr const char* kExitCodes =
     "5 MPEGではありません、シーケンスヘッダーが見つかりません、\n"
     "  またはTSにMPEG-1/MPEG-2のビデオがありません\n"
     "6 オープン・解析・変換のエラー、または復元できません\n";
+inline constexpr const char* kOpenFailureHelp =
+    "\nファイルを読み書きできない場合(終了コード6)\n"
+    "何らかの原因で、読み書きができない状態です(試行回数)\n"
+    "の次の行に理由を表示します:\n"
+    "通常のファイルではありません、読み取り専用のメディアです、アクセス権がありません、\n"
+    "ファイルが見つかりません、シンボリックリンクの階層が多すぎます、\n"
+    "他のプログラムが使用中です・開いているファイルが多すぎます・割り込みで中断されました\n"
+    "(この三つは50ミリ秒おきに1001回まで再試行)、またはシステムのエラーメッセージ\n";
 // --help only: the containers read, and what -r means for transport streams.
 inline constexpr const char* kFormats =
     "対応形式: プログラムストリーム(PS)、ビデオストリーム(ES)、\n"
@@ -72,6 +80,16 @@ inline constexpr const char* kAspectOutOfRange = "エラー:アスペクト番�
 inline constexpr const char* kAspectGiven = "%dが指定されました\n";
 
 inline constexpr const char* kOpenGivenUp = "何らかの原因で、読み書きができない状態です(%d)\n";
+// Why the open gave up, on the line after kOpenGivenUp; any other failure gets the system's text.
+inline constexpr const char* kReasonBusy = "他のプログラムが使用中です";
+inline constexpr const char* kReasonInterrupted = "割り込みで中断されました";
+inline constexpr const char* kReasonTooManyOpenFiles = "開いているファイルが多すぎます";
+inline constexpr const char* kReasonNotRegularFile = "通常のファイルではありません";
+inline constexpr const char* kReasonReadOnlyMedium = "読み取り専用のメディアです";
+inline constexpr const char* kReasonNoPermission = "アクセス権がありません";
+inline constexpr const char* kReasonNotFound = "ファイルが見つかりません";
+inline constexpr const char* kReasonSymlinkLoop = "シンボリックリンクの階層が多すぎます";
+inline constexpr const char* kReasonUnknown = "原因不明のエラーです(%d)";
 inline constexpr const char* kHeadBuffer = "headbuf error\n";
 inline constexpr const char* kHeadEmpty = "begin readsize=0\n";
 inline constexpr const char* kTailBuffer = "tailbuf NULL\n";

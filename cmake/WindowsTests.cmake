@@ -51,6 +51,7 @@ add_executable(quadrel_core_tests
   ${PROJECT_SOURCE_DIR}/tests/unit/core/HeaderMatcherTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/LargeFileTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/MixedAspectTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/OpenFailureTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/ProbeTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/RestoreTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/SideFilesTest.cpp

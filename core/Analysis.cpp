@@ -104,6 +104,7 @@ void CallIfSet(const std::function<void()>& hook) {
 
 OpenResult OpenWithRetry(const char* path, const OpenHooks& hooks) {
   OpenResult result;
+  bool given_up = false;
   for (;;) {
     CallIfSet(hooks.before_wait);
     if (hooks.wait) {
@@ -111,17 +112,21 @@ OpenResult OpenWithRetry(const char* path, const OpenHooks& hooks) {
     } else {
       SleepMilliseconds(hooks.wait_ms);
     }
-    if (result.opened || result.open_failures >= kOpenAttempts) {
+    if (result.opened || given_up || result.open_failures >= kOpenAttempts) {
       break;
     }
-    if (auto file = File::Open(path, AccessMode::kReadWrite)) {
+    auto file = File::Open(path, AccessMode::kReadWrite);
+    if (file) {
       result.file = std::move(*file);
       result.opened = true;
+      result.error = FileError{};
     } else {
+      result.error = file.error();
       if (hooks.on_failed_attempt) {
         hooks.on_failed_attempt(result.open_failures);
       }
       ++result.open_failures;
+      given_up = !CanClear(result.error.kind);
     }
   }
   return result;

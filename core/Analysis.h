@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/File.h"
+#include "core/FileError.h"
 #include "core/LargeFile.h"
 #include "core/Probe.h"
 
@@ -25,14 +26,16 @@ struct OpenHooks {
 
 struct OpenResult {
   bool opened = false;
-  uint32_t open_failures = 0;  // kOpenAttempts when given up
+  uint32_t open_failures = 0;  // the attempts that failed: all of them when not opened
+  FileError error;             // when not opened: why the last attempt failed
   File file;                   // open for reading and writing when `opened`
 };
 
 // Opens `path` for reading and writing, trying up to 1001 times with a wait before every
 // attempt and one after the success or the last failure (so 2 waits at best, 1002 when given
-// up); `before_wait` runs before every wait. The file belongs to the result. Unset hooks are
-// skipped.
+// up); `before_wait` runs before every wait. Only a failure that may clear (see CanClear) is
+// tried again: any other ends the attempts at once, after the wait that follows it. The file
+// belongs to the result. Unset hooks are skipped.
 OpenResult OpenWithRetry(const char* path, const OpenHooks& hooks);
 
 enum class AnalysisStatus {

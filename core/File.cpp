@@ -23,8 +23,9 @@ File& File::operator=(File&& other) noexcept {
 
 Expected<File, FileError> File::Open(const std::string& path, AccessMode mode) {
   File file;
-  if (quadrel::Open(file.file_, path.c_str(), mode) != 0) {
-    return MakeUnexpected(FileError::kFailed);
+  FileError error;
+  if (quadrel::Open(file.file_, path.c_str(), mode, &error) != 0) {
+    return MakeUnexpected(error);
   }
   file.open_ = true;
   return file;
@@ -33,7 +34,7 @@ Expected<File, FileError> File::Open(const std::string& path, AccessMode mode) {
 Expected<File, FileError> File::Create(const std::string& path) {
   File file;
   if (quadrel::Create(file.file_, path.c_str()) != 0) {
-    return MakeUnexpected(FileError::kFailed);
+    return MakeUnexpected(FileError{});
   }
   file.open_ = true;
   return file;

@@ -11,13 +11,11 @@
 #include <string>
 
 #include "core/Expected.h"
+#include "core/FileError.h"
 #include "core/FileTime.h"
 #include "core/LargeFile.h"
 
 namespace quadrel {
-
-// Why an open failed. Only "failed" for now; finer classes come from the platform layer later.
-enum class FileError { kFailed };
 
 class File {
 public:
@@ -29,9 +27,10 @@ public:
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // Opens an existing regular file; never creates one (see LargeFile's Open).
+  // Opens an existing regular file; never creates one (see LargeFile's Open). The error tells
+  // why it did not open.
   static Expected<File, FileError> Open(const std::string& path, AccessMode mode);
-  // Creates (or truncates) a file for writing.
+  // Creates (or truncates) a file for writing. The error is a plain kFailed.
   static Expected<File, FileError> Create(const std::string& path);
 
   bool is_open() const { return open_; }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/FileError.h"
 #include "core/platform/NativeHandle.h"
 
 namespace quadrel {
@@ -24,8 +25,9 @@ struct LargeFile {
 };
 
 // Opens an existing regular file; never creates one. Other openers may read and write the same
-// file meanwhile. 0 when open, 1 when not (missing, a directory, not a regular file, no access).
-int Open(LargeFile& file, const char* path, AccessMode mode);
+// file meanwhile. 0 when open, 1 when not (missing, a directory, not a regular file, no access);
+// then `error`, when given, tells why.
+int Open(LargeFile& file, const char* path, AccessMode mode, FileError* error = nullptr);
 
 // Moves the OS pointer and returns the new absolute position, also stored in `position`. On a
 // platform failure the OS pointer stays and its current position is returned.
@@ -72,5 +74,9 @@ enum class FileOp { kOpen, kCreate, kRead, kWrite, kSeek, kSync, kClose, kRemove
 // as the platform would. For fault-injection tests only; not thread-safe to change mid-run.
 using FileFaultHook = bool (*)(FileOp op);
 void SetFileFaultHook(FileFaultHook hook);
+
+// The platform error code (errno, GetLastError) a faulted open reports; 0, the default, stands
+// for the platform's plain I/O error (EIO, ERROR_GEN_FAILURE), which no retry clears.
+void SetFileFaultCode(int system_code);
 
 }  // namespace quadrel

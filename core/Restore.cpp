@@ -14,7 +14,8 @@ std::optional<std::string> BackupFilePathFor(const std::string& video_path) {
   return *base + kBackupFileExtension;
 }
 
-RestoreResult RestoreFile(const std::string& video_path, const RestoreCallbacks& callbacks) {
+RestoreResult RestoreFile(const std::string& video_path, const RestoreCallbacks& callbacks,
+                          bool keep_last_write_time) {
   RestoreResult result;
   auto video = File::Open(video_path, AccessMode::kReadWrite);
   const auto backup_path = BackupFilePathFor(video_path);
@@ -45,24 +46,27 @@ RestoreResult RestoreFile(const std::string& video_path, const RestoreCallbacks&
   if (callbacks.started) {
     callbacks.started(result.line_count);
   }
-  bool failed = false;
-  uint64_t line = 1;
-  for (size_t k = 0; k < contents->positions.size(); ++k) {
-    if (callbacks.line) {
-      callbacks.line(line, result.line_count);
+  const bool failed = KeepLastWriteTime(*video, keep_last_write_time, [&] {
+    bool any_failed = false;
+    uint64_t line = 1;
+    for (size_t k = 0; k < contents->positions.size(); ++k) {
+      if (callbacks.line) {
+        callbacks.line(line, result.line_count);
+      }
+      ++line;
+      // A failure does not stop the others: each position restored is one header less left in
+      // its converted state, and running the restore again rewrites the same bytes.
+      if (video->WriteAt(contents->positions[k], &contents->former_bytes[k], 1)) {
+        ++result.bytes_written;
+      } else {
+        any_failed = true;
+      }
     }
-    ++line;
-    // A failure does not stop the others: each position restored is one header less left in its
-    // converted state, and running the restore again rewrites the same bytes.
-    if (video->WriteAt(contents->positions[k], &contents->former_bytes[k], 1)) {
-      ++result.bytes_written;
-    } else {
-      failed = true;
+    if (result.bytes_written > 0 && !video->Sync()) {
+      any_failed = true;
     }
-  }
-  if (result.bytes_written > 0 && !video->Sync()) {
-    failed = true;
-  }
+    return any_failed;
+  });
   result.status = failed ? RestoreStatus::kWriteFailed : RestoreStatus::kRestored;
   return result;
 }

@@ -45,6 +45,9 @@ std::optional<std::string> BackupFilePathFor(const std::string& video_path);
 // then the backup file's existence is tested, also when the open failed (a missing backup file
 // then wins). Each position is written with one seek and a one-byte write, in the file's order;
 // a failed seek skips its write. After the writes the video is synced to the storage device.
-RestoreResult RestoreFile(const std::string& video_path, const RestoreCallbacks& callbacks = {});
+// With `keep_last_write_time` the video's last-write time is set back afterwards to the one it
+// had when it was opened.
+RestoreResult RestoreFile(const std::string& video_path, const RestoreCallbacks& callbacks = {},
+                          bool keep_last_write_time = false);
 
 }  // namespace quadrel

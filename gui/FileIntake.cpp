@@ -66,6 +66,31 @@ PathParts SplitPath(const std::string& path) {
   return {path.substr(0, last + 1), path.substr(last + 1)};
 }
 
+std::string OpenFailureReason(const FileError& error) {
+  switch (error.kind) {
+    case FileErrorKind::kBusy:
+      return text::kReasonBusy;
+    case FileErrorKind::kInterrupted:
+      return text::kReasonInterrupted;
+    case FileErrorKind::kTooManyOpenFiles:
+      return text::kReasonTooManyOpenFiles;
+    case FileErrorKind::kNotRegularFile:
+      return text::kReasonNotRegularFile;
+    case FileErrorKind::kReadOnlyMedium:
+      return text::kReasonReadOnlyMedium;
+    case FileErrorKind::kNoPermission:
+      return text::kReasonNoPermission;
+    case FileErrorKind::kNotFound:
+      return text::kReasonNotFound;
+    case FileErrorKind::kSymlinkLoop:
+      return text::kReasonSymlinkLoop;
+    case FileErrorKind::kFailed:
+      break;
+  }
+  std::string system_text = error.system_code != 0 ? SystemErrorText(error.system_code) : "";
+  return system_text.empty() ? Format(text::kReasonUnknown, error.system_code) : system_text;
+}
+
 std::string OpenAttemptText(uint32_t failures) {
   return Format(text::kOpenAttempt, static_cast<int>(failures));
 }
@@ -74,8 +99,9 @@ IntakeResult FinishIntake(OpenResult& opened, const std::string& path) {
   const PathParts parts = SplitPath(path);
   IntakeResult result;
   if (!opened.opened) {
-    result.message =
-        Format(text::kOpenGivenUp, parts.file_name.c_str(), static_cast<int>(opened.open_failures));
+    result.message = Format(text::kOpenGivenUp, parts.file_name.c_str(),
+                            static_cast<int>(opened.open_failures)) +
+                     OpenFailureReason(opened.error);
     return result;
   }
   FileAnalysis analysis;

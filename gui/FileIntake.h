@@ -13,6 +13,16 @@ namespace quadrel::gui {
 namespace text {
 inline constexpr const char* kOpenAttempt = "RW %d";
 inline constexpr const char* kOpenGivenUp = "%s 何らかの原因で、読み書きができない状態です(%d)\n";
+// Why the open gave up, after kOpenGivenUp; any other failure gets the system's text.
+inline constexpr const char* kReasonBusy = "他のプログラムが使用中です";
+inline constexpr const char* kReasonInterrupted = "割り込みで中断されました";
+inline constexpr const char* kReasonTooManyOpenFiles = "開いているファイルが多すぎます";
+inline constexpr const char* kReasonNotRegularFile = "通常のファイルではありません";
+inline constexpr const char* kReasonReadOnlyMedium = "読み取り専用のメディアです";
+inline constexpr const char* kReasonNoPermission = "アクセス権がありません";
+inline constexpr const char* kReasonNotFound = "ファイルが見つかりません";
+inline constexpr const char* kReasonSymlinkLoop = "シンボリックリンクの階層が多すぎます";
+inline constexpr const char* kReasonUnknown = "原因不明のエラーです(%d)";
 inline constexpr const char* kHeadBuffer = "headbuf error";
 inline constexpr const char* kHeadEmpty = "begin readsize=0";
 inline constexpr const char* kTailBuffer = "tailbuf NULL";
@@ -49,6 +59,9 @@ struct PathParts {
 // Splits a path at its last separator, so that directory + file_name is the path again.
 PathParts SplitPath(const std::string& path);
 
+// Why an open failed, in the window program's words.
+std::string OpenFailureReason(const FileError& error);
+
 // Panel 0's text after a failed open attempt; `failures` counts the earlier ones.
 std::string OpenAttemptText(uint32_t failures);
 
@@ -59,7 +72,7 @@ struct IntakeResult {
 };
 
 // Finishes taking in `path` after OpenWithRetry: analyses the opened file and closes it, and
-// gives the row or the message. A file that was not opened gives the open message.
+// gives the row or the message. A file that was not opened gives the open message with its reason.
 IntakeResult FinishIntake(OpenResult& opened, const std::string& path);
 
 }  // namespace quadrel::gui

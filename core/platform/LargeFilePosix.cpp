@@ -5,16 +5,37 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "core/LargeFile.h"
 #include "core/platform/FileFaults.h"
 
 namespace quadrel {
+namespace {
 
-int Open(LargeFile& file, const char* path, AccessMode mode) {
+// Sets `error` from a platform code; returns Open's "not open".
+int Failed(FileError* error, int system_code) {
+  if (error != nullptr) {
+    *error = FileError{ClassifySystemError(system_code), system_code};
+  }
+  return 1;
+}
+
+// strerror_r comes in two forms: the GNU one returns the text, the POSIX one fills the buffer.
+[[maybe_unused]] std::string ErrorText(const char* text, const char* /*buffer*/) {
+  return text != nullptr ? text : std::string();
+}
+[[maybe_unused]] std::string ErrorText(int result, const char* buffer) {
+  return result == 0 ? buffer : std::string();
+}
+
+}  // namespace
+
+int Open(LargeFile& file, const char* path, AccessMode mode, FileError* error) {
   file.handle = kInvalidHandle;
   if (Faulted(FileOp::kOpen)) {
-    return 1;
+    return Failed(error, FaultCode(EIO));
   }
   // O_NONBLOCK keeps a FIFO from blocking the open; anything but a regular file is refused below.
   const int flags =
@@ -24,11 +45,19 @@ int Open(LargeFile& file, const char* path, AccessMode mode) {
     fd = ::open(path, flags);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    return 1;
+    return Failed(error, errno);
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    const int code = errno;
     ::close(fd);
+    return Failed(error, code);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (error != nullptr) {
+      *error = FileError{FileErrorKind::kNotRegularFile, 0};
+    }
     return 1;
   }
   const int status_flags = ::fcntl(fd, F_GETFL);
@@ -38,6 +67,43 @@ int Open(LargeFile& file, const char* path, AccessMode mode) {
   file.handle = fd;
   file.size = static_cast<uint64_t>(st.st_size);
   return 0;
+}
+
+FileErrorKind ClassifySystemError(int system_code) {
+  switch (system_code) {
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+    case EBUSY:
+    case ETXTBSY:
+      return FileErrorKind::kBusy;
+    case EINTR:
+      return FileErrorKind::kInterrupted;
+    case EMFILE:
+    case ENFILE:
+      return FileErrorKind::kTooManyOpenFiles;
+    case EISDIR:
+    case ENXIO:  // a FIFO without a reader, a socket
+      return FileErrorKind::kNotRegularFile;
+    case EROFS:
+      return FileErrorKind::kReadOnlyMedium;
+    case EACCES:
+    case EPERM:
+      return FileErrorKind::kNoPermission;
+    case ENOENT:
+    case ENOTDIR:
+      return FileErrorKind::kNotFound;
+    case ELOOP:
+      return FileErrorKind::kSymlinkLoop;
+    default:
+      return FileErrorKind::kFailed;
+  }
+}
+
+std::string SystemErrorText(int system_code) {
+  char buffer[256] = {};
+  return ErrorText(::strerror_r(system_code, buffer, sizeof buffer), buffer);
 }
 
 int64_t Seek(LargeFile& file, int64_t offset, SeekOrigin origin) {

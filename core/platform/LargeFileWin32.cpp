@@ -1,11 +1,12 @@
 // LargeFile on Windows: KERNEL32's CreateFileA, SetFilePointer, ReadFile, WriteFile, CloseHandle,
-// FindFirstFileA. Paths are in the ANSI code page, as the programs receive them.
+// FindFirstFileA, FormatMessageW. Paths are in the ANSI code page, as the programs receive them.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 #include "core/LargeFile.h"
 #include "core/platform/FileFaults.h"
@@ -30,35 +31,105 @@ int64_t CurrentPosition(HANDLE handle) {
   return Assemble(high, low);
 }
 
+// Sets `error` from a platform code; returns Open's "not open".
+int Failed(FileError* error, DWORD system_code) {
+  if (error != nullptr) {
+    const auto code = static_cast<int>(system_code);
+    *error = FileError{ClassifySystemError(code), code};
+  }
+  return 1;
+}
+
+int NotRegular(FileError* error) {
+  if (error != nullptr) {
+    *error = FileError{FileErrorKind::kNotRegularFile, 0};
+  }
+  return 1;
+}
+
 }  // namespace
 
-int Open(LargeFile& file, const char* path, AccessMode mode) {
+int Open(LargeFile& file, const char* path, AccessMode mode, FileError* error) {
   file.handle = kInvalidHandle;
   if (Faulted(FileOp::kOpen)) {
-    return 1;
+    return Failed(error, static_cast<DWORD>(FaultCode(ERROR_GEN_FAILURE)));
   }
   const DWORD access = mode == AccessMode::kRead ? GENERIC_READ : (GENERIC_READ | GENERIC_WRITE);
   // OPEN_EXISTING never creates a file; without FILE_FLAG_BACKUP_SEMANTICS a directory fails too.
   HANDLE handle = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    return 1;
+    const DWORD code = GetLastError();
+    // A directory is refused as "access denied"; say what it is instead.
+    const DWORD attributes = GetFileAttributesA(path);
+    if (code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return NotRegular(error);
+    }
+    return Failed(error, code);
   }
   // Devices ("CON", "NUL", pipes) open as well; only a file on a disk has a size and positions.
   if (GetFileType(handle) != FILE_TYPE_DISK) {
     CloseHandle(handle);
-    return 1;
+    return NotRegular(error);
   }
   DWORD high = 0;
   SetLastError(NO_ERROR);
   const DWORD low = GetFileSize(handle, &high);
   if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+    const DWORD code = GetLastError();
     CloseHandle(handle);
-    return 1;
+    return Failed(error, code);
   }
   file.handle = handle;
   file.size = static_cast<uint64_t>(high) * 4294967296ULL + static_cast<uint64_t>(low);
   return 0;
+}
+
+FileErrorKind ClassifySystemError(int system_code) {
+  switch (static_cast<DWORD>(system_code)) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return FileErrorKind::kBusy;
+    case ERROR_WRITE_PROTECT:
+      return FileErrorKind::kReadOnlyMedium;
+    case ERROR_ACCESS_DENIED:
+      return FileErrorKind::kNoPermission;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return FileErrorKind::kNotFound;
+    case ERROR_CANT_RESOLVE_FILENAME:
+      return FileErrorKind::kSymlinkLoop;
+    default:
+      return FileErrorKind::kFailed;
+  }
+}
+
+std::string SystemErrorText(int system_code) {
+  wchar_t* wide = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(system_code), 0, reinterpret_cast<wchar_t*>(&wide), 0, nullptr);
+  std::string text;
+  if (length > 0 && wide != nullptr) {
+    const int wide_length = static_cast<int>(length);
+    const int bytes =
+        WideCharToMultiByte(CP_UTF8, 0, wide, wide_length, nullptr, 0, nullptr, nullptr);
+    if (bytes > 0) {
+      text.resize(static_cast<size_t>(bytes));
+      WideCharToMultiByte(CP_UTF8, 0, wide, wide_length, text.data(), bytes, nullptr, nullptr);
+    }
+  }
+  LocalFree(wide);
+  // Messages end in a full stop and a line break; the callers place their own.
+  while (!text.empty() &&
+         (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
+    text.pop_back();
+  }
+  if (text.size() >= 3 && text.compare(text.size() - 3, 3, "\xe3\x80\x82") == 0) {
+    text.resize(text.size() - 3);  // a Japanese full stop
+  }
+  return text;
 }
 
 int64_t Seek(LargeFile& file, int64_t offset, SeekOrigin origin) {

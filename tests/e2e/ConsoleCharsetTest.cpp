@@ -103,7 +103,10 @@ TEST_F(ConsoleCharsetTest, HelpAndVersionFollowTheLocale) {
     EXPECT_EQ(run.exit_code, 0);
     const std::string text = Decode(run.output, c.charset);
     EXPECT_TRUE(text.starts_with(help_start)) << text;
-    EXPECT_TRUE(text.ends_with("6 オープン・解析・変換のエラー、または復元できません\n")) << text;
+    EXPECT_NE(text.find("6 オープン・解析・変換のエラー、または復元できません\n"),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(text.ends_with("、またはシステムのエラーメッセージ\n")) << text;
   }
   for (const char* locale : {"LC_ALL=C.UTF-8", "LC_ALL=C"}) {
     const ProcessResult version = RunQuadrelcmd({"--version"}, {locale});

@@ -35,11 +35,14 @@ TEST_F(ConsoleRestoreTest, ConvertThenRestoreGivesBytesAndTimeBack) {
   struct Case {
     const char* sample;
     const char* name;
+    std::vector<std::string> options;
   };
   const Case cases[] = {
-      {"dvd_ntsc_43.mpg", "clip.mpg"},  // program stream
-      {"es_mpeg2.m2v", "bare.m2v"},     // bare video stream
-      {"vcd_ntsc.mpg", "vcd.mpg"},      // MPEG-1 program stream, to code 8
+      {"dvd_ntsc_43.mpg", "clip.mpg", {}},   // program stream
+      {"es_mpeg2.m2v", "bare.m2v", {}},      // bare video stream
+      {"vcd_ntsc.mpg", "vcd.mpg", {"-o8"}},  // MPEG-1 program stream
+      // Headers of two codes (16:9, 4:3, 16:9) all set to 1:1: each gets its own code back.
+      {"mixed_pal.m2v", "mixed.m2v", {"-o1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sample);
@@ -49,9 +52,8 @@ TEST_F(ConsoleRestoreTest, ConvertThenRestoreGivesBytesAndTimeBack) {
     const std::string backup_path =
         (std::filesystem::path(path).replace_extension(".ini")).string();
 
-    const std::vector<std::string> convert = std::string(c.sample) == "vcd_ntsc.mpg"
-                                                 ? std::vector<std::string>{"-o8", path}
-                                                 : std::vector<std::string>{path};
+    std::vector<std::string> convert = c.options;
+    convert.push_back(path);
     ASSERT_EQ(RunQuadrelcmd(convert).exit_code, 0);
     ASSERT_NE(FirstDifference(original, ReadFile(path)), "equal");
     const std::string backup = ReadText(backup_path);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -52,11 +54,43 @@ Captured RunInProcess(std::vector<std::string> args) {
 const std::string kBanner =
     "\n-------------------------------------------------\nQuadrel CUI版 v0.51\n";
 
-TEST(ConsoleRun, OpenGivenUpAfterItsRetries) {
-  test::TempDir dir;  // a directory exists but never opens for reading and writing
-  const Captured run = RunInProcess({dir.path().string()});
-  EXPECT_EQ(run.exit_code, kExitFailed);
-  EXPECT_EQ(run.text, kBanner + "何らかの原因で、読み書きができない状態です(1001)\n\n");
+// Opens fail with the code set by SetFileFaultCode while this is the fault hook.
+bool FailEveryOpen(FileOp op) {
+  return op == FileOp::kOpen;
+}
+
+// The open given up: the specified line with the attempts made, the reason on the next line,
+// then the blank line the specified line always had. Only a failure that may clear is retried.
+TEST(ConsoleRun, OpenGivenUpWithItsReason) {
+  test::TempDir dir;
+  const std::string video = dir.File("clip.mpg");
+  test::WriteFile(video, {0x00, 0x00, 0x01, 0xBA});
+  struct Case {
+    const char* what;
+    std::string path;
+    int injected;  // a code every open fails with; 0: none
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"a folder", dir.path().string(), 0, "(1)\n通常のファイルではありません\n"},
+      {"held by another program", video, EBUSY, "(1001)\n他のプログラムが使用中です\n"},
+      {"out of descriptors", video, EMFILE, "(1001)\n開いているファイルが多すぎます\n"},
+      {"no permission", video, EACCES, "(1)\nアクセス権がありません\n"},
+      {"read-only medium", video, EROFS, "(1)\n読み取り専用のメディアです\n"},
+      {"anything else", video, EIO, "(1)\n" + std::string(std::strerror(EIO)) + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.injected != 0) {
+      SetFileFaultCode(c.injected);
+      SetFileFaultHook(FailEveryOpen);
+    }
+    const Captured run = RunInProcess({c.path});
+    SetFileFaultHook(nullptr);
+    SetFileFaultCode(0);
+    EXPECT_EQ(run.exit_code, kExitFailed);
+    EXPECT_EQ(run.text, kBanner + "何らかの原因で、読み書きができない状態です" + c.lines + "\n");
+  }
 }
 
 int g_reads = 0;
@@ -104,8 +138,8 @@ TEST(ConsoleRun, HelpAndVersion) {
 }
 
 int g_restore_opens = 0;
-bool FailSecondOpen(FileOp op) {
-  return op == FileOp::kOpen && ++g_restore_opens == 2;
+bool FailFirstOpen(FileOp op) {
+  return op == FileOp::kOpen && ++g_restore_opens == 1;
 }
 bool FailSecondWrite(FileOp op) {
   static int writes = 0;
@@ -129,8 +163,7 @@ TEST(ConsoleRun, RestoreFailuresExitWithSix) {
     bool some_written;
   };
   const Case cases[] = {
-      // Opens: the time (reading), then the restore's (reading and writing).
-      {"open", FailSecondOpen, "ファイルをオープンできません(R/W)\n", false},
+      {"open", FailFirstOpen, "ファイルをオープンできません(R/W)\n", false},
       {"write", FailSecondWrite, "復元に失敗しました\n", true},
   };
   for (const Case& c : cases) {

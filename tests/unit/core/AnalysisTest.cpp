@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "tests/support/TestFiles.h"
@@ -304,12 +307,50 @@ TEST(OpenWithRetry, FirstAttemptStillWaitsTwice) {
   EXPECT_EQ(test::ReadFile(path), (Bytes{0x00, 0x00, 0x01, 0xB5}));
 }
 
+// Makes every open fail with `code` (for a platform code that may clear) for the life of the
+// object; with `times`, only the first that many.
+class HeldFile {
+public:
+  explicit HeldFile(int code, int times = -1) {
+    remaining_ = times;
+    SetFileFaultCode(code);
+    SetFileFaultHook([](FileOp op) {
+      if (op != FileOp::kOpen || remaining_ == 0) {
+        return false;
+      }
+      if (remaining_ > 0) {
+        --remaining_;
+      }
+      return true;
+    });
+  }
+  ~HeldFile() {
+    SetFileFaultHook(nullptr);
+    SetFileFaultCode(0);
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+private:
+  static inline int remaining_ = -1;
+};
+
+#ifdef _WIN32
+constexpr int kHeldCodes[] = {32, 33};  // ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION
+#else
+constexpr int kHeldCodes[] = {EAGAIN, EBUSY, ETXTBSY, EINTR, EMFILE, ENFILE};
+#endif
+
 TEST(OpenWithRetry, GivesUpAfter1001Attempts) {
   TempDir dir;
+  const std::string path = dir.File("clip.mpg");
+  test::WriteFile(path, {0x00, 0x00, 0x01, 0xBA});
+  HeldFile held(kHeldCodes[0]);
   OpenLog log;
-  const OpenResult result = OpenWithRetry(dir.path().string().c_str(), log.Hooks());
+  const OpenResult result = OpenWithRetry(path.c_str(), log.Hooks());
   EXPECT_FALSE(result.opened);
   EXPECT_EQ(result.open_failures, 1001u);
+  EXPECT_EQ(result.error, (FileError{ClassifySystemError(kHeldCodes[0]), kHeldCodes[0]}));
   EXPECT_EQ(log.Count("before"), 1002u);
   EXPECT_EQ(log.Count("wait 50"), 1002u);
   EXPECT_EQ(log.Count("failed 0"), 1u);
@@ -322,25 +363,64 @@ TEST(OpenWithRetry, GivesUpAfter1001Attempts) {
   EXPECT_EQ(log.calls[log.calls.size() - 3], "failed 1000");
 }
 
-TEST(OpenWithRetry, FileThatAppearsAtTheFourthAttempt) {
+// Another program lets go of the file before the fourth attempt: every failure that may clear
+// is tried again.
+TEST(OpenWithRetry, HeldFileLetGoAtTheFourthAttempt) {
   TempDir dir;
   const std::string path = dir.File("late.mpg");
-  OpenLog log;
-  OpenHooks hooks = log.Hooks();
-  hooks.wait_ms = 7;
-  hooks.on_failed_attempt = [&](uint32_t failures) {
-    log.calls.push_back("failed " + std::to_string(failures));
-    if (failures == 2) {
-      test::WriteFile(path, {0x00, 0x00, 0x01, 0xBA});
-    }
+  test::WriteFile(path, {0x00, 0x00, 0x01, 0xBA});
+  for (const int code : kHeldCodes) {
+    SCOPED_TRACE(code);
+    HeldFile held(code, 3);
+    OpenLog log;
+    OpenHooks hooks = log.Hooks();
+    hooks.wait_ms = 7;
+    OpenResult result = OpenWithRetry(path.c_str(), hooks);
+    ASSERT_TRUE(result.opened);
+    EXPECT_EQ(result.open_failures, 3u);
+    EXPECT_EQ(result.error, FileError{}) << "no error once open";
+    EXPECT_EQ(log.calls,
+              (std::vector<std::string>{"before", "wait 7", "failed 0", "before", "wait 7",
+                                        "failed 1", "before", "wait 7", "failed 2", "before",
+                                        "wait 7", "before", "wait 7"}));
+    result.file.Close();
+  }
+}
+
+// A failure that cannot clear ends the attempts at once, with its class.
+TEST(OpenWithRetry, AFailureThatCannotClearEndsAtOnce) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("folder.mpg"));
+#ifdef _WIN32
+  const int kDenied = 5;  // ERROR_ACCESS_DENIED
+#else
+  const int kDenied = EACCES;
+#endif
+  struct Case {
+    const char* what;
+    std::string path;
+    int injected;  // a code for every open to fail with; 0: none
+    FileErrorKind kind;
   };
-  OpenResult result = OpenWithRetry(path.c_str(), hooks);
-  ASSERT_TRUE(result.opened);
-  EXPECT_EQ(result.open_failures, 3u);
-  EXPECT_EQ(log.calls, (std::vector<std::string>{"before", "wait 7", "failed 0", "before", "wait 7",
-                                                 "failed 1", "before", "wait 7", "failed 2",
-                                                 "before", "wait 7", "before", "wait 7"}));
-  result.file.Close();
+  const Case cases[] = {
+      {"missing", dir.File("missing.mpg"), 0, FileErrorKind::kNotFound},
+      {"a folder", dir.File("folder.mpg"), 0, FileErrorKind::kNotRegularFile},
+      {"no permission", dir.File("folder.mpg"), kDenied, FileErrorKind::kNoPermission},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<HeldFile> fault;
+    if (c.injected != 0) {
+      fault.emplace(c.injected);
+    }
+    OpenLog log;
+    const OpenResult result = OpenWithRetry(c.path.c_str(), log.Hooks());
+    EXPECT_FALSE(result.opened);
+    EXPECT_EQ(result.open_failures, 1u);
+    EXPECT_EQ(result.error.kind, c.kind);
+    EXPECT_EQ(log.calls,
+              (std::vector<std::string>{"before", "wait 50", "failed 0", "before", "wait 50"}));
+  }
 }
 
 TEST(OpenWithRetry, SleepsWhenNoWaitIsGiven) {

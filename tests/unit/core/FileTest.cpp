@@ -18,9 +18,11 @@ TEST(File, OpenAnswersTheRightWayRound) {
   struct Case {
     std::string path;
     bool opens;
+    FileErrorKind kind;  // when it does not
   };
-  const Case cases[] = {
-      {path, true}, {dir.File("missing.mpg"), false}, {dir.path().string(), false}};
+  const Case cases[] = {{path, true, FileErrorKind::kFailed},
+                        {dir.File("missing.mpg"), false, FileErrorKind::kNotFound},
+                        {dir.path().string(), false, FileErrorKind::kNotRegularFile}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     auto file = File::Open(c.path, AccessMode::kRead);
@@ -29,7 +31,7 @@ TEST(File, OpenAnswersTheRightWayRound) {
       EXPECT_TRUE(file->is_open());
       EXPECT_EQ(file->size(), 5u);
     } else {
-      EXPECT_EQ(file.error(), FileError::kFailed);
+      EXPECT_EQ(file.error().kind, c.kind);
     }
   }
 }
@@ -82,7 +84,16 @@ TEST(File, KeepLastWriteTimeAroundAChange) {
     SCOPED_TRACE(keep);
     auto file = File::Open(path, AccessMode::kReadWrite);
     ASSERT_TRUE(file);
-    const FileTime old_time{1000000000, 0};
+    // A day before the file's own time, in the platform's units (seconds on POSIX, 100 ns
+    // units since 1601 on Windows, where a time before 1970 may not be storable at all).
+#ifdef _WIN32
+    constexpr int64_t kDay = 86400LL * 10000000LL;
+#else
+    constexpr int64_t kDay = 86400;
+#endif
+    const std::optional<FileTime> created = file->LastWriteTime();
+    ASSERT_TRUE(created);
+    const FileTime old_time{created->seconds - kDay, 0};
     ASSERT_TRUE(file->SetLastWriteTime(old_time));
     const int result = KeepLastWriteTime(*file, keep, [&] {
       const uint8_t byte = 7;

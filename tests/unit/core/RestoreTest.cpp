@@ -118,6 +118,25 @@ TEST_F(RestoreTest, WritesTheWholeFormerByteAtEachListedPositionOnly) {
   EXPECT_EQ(FirstDifference(expected, ReadFile(Video())), "equal");
 }
 
+// The console keeps the video's last-write time over a restore; the window program does not.
+TEST_F(RestoreTest, KeepsTheLastWriteTimeOnlyWhenAsked) {
+  constexpr int64_t kOldTime = 981173045123456700;  // 2001-02-03, in whole 100 ns
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "not kept");
+    WriteFile(Video(), Counting(64));
+    WriteText(Backup(), "36\r\n7\r\n");
+    SetModificationTimeNs(Video(), kOldTime);
+    const RestoreResult result = RestoreFile(Video(), {}, keep);
+    EXPECT_EQ(result.status, RestoreStatus::kRestored);
+    EXPECT_EQ(result.bytes_written, 1u);
+    if (keep) {
+      EXPECT_EQ(ModificationTimeNs(Video()), kOldTime);
+    } else {
+      EXPECT_NE(ModificationTimeNs(Video()), kOldTime);
+    }
+  }
+}
+
 // A line with its own byte gets that byte; the others get the first line's. The old form (no
 // line with a second number) is the case above.
 TEST_F(RestoreTest, WritesEachLinesOwnByteWhereItHasOne) {

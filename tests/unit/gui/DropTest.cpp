@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
+#include "core/LargeFile.h"
 #include "core/Probe.h"
 #include "tests/unit/gui/FormFixture.h"
 
@@ -128,15 +130,26 @@ TEST_F(Drops, FilesThatCannotBeListedLeaveTheListAsItWas) {
   EXPECT_EQ(Row(1)[1], "dvd_pal_169.mpg");
 }
 
-TEST_F(Drops, AFileThatNeverOpensShowsEachAttemptThenGivesUp) {
+bool FailEveryOpen(FileOp op) {
+  return op == FileOp::kOpen;
+}
+
+// A file another program holds is tried 1001 times, each attempt shown, then given up with the
+// reason.
+TEST_F(Drops, AHeldFileShowsEachAttemptThenGivesUp) {
   QStringList panel_texts;
   on_open_wait_ = [this, &panel_texts] { panel_texts << form_->PanelText(0); };
-  const std::string folder = File("folder");
-  std::filesystem::create_directory(folder);
-  Drop({QString::fromStdString(folder)});
+  const std::string video = File("held.mpg");
+  std::filesystem::copy_file(SamplePath("dvd_ntsc_43.mpg"), video);
+  SetFileFaultCode(EBUSY);
+  SetFileFaultHook(FailEveryOpen);
+  Drop({QString::fromStdString(video)});
+  SetFileFaultHook(nullptr);
+  SetFileFaultCode(0);
 
   EXPECT_EQ(messages_,
-            QStringList{Utf8("folder 何らかの原因で、読み書きができない状態です(1001)\n")});
+            QStringList{Utf8("held.mpg 何らかの原因で、読み書きができない状態です(1001)\n"
+                             "他のプログラムが使用中です")});
   EXPECT_EQ(RowCount(), 0);
   // One wait before each of the 1001 attempts and one after the last: the first shows nothing
   // yet, every later one the count of failures before it.
@@ -145,6 +158,28 @@ TEST_F(Drops, AFileThatNeverOpensShowsEachAttemptThenGivesUp) {
   EXPECT_EQ(panel_texts[1], "RW 0");
   EXPECT_EQ(panel_texts[1001], "RW 1000");
   EXPECT_EQ(form_->PanelText(0), "");
+}
+
+// Failures no retry clears end at the first attempt, with the reason in the message box and no
+// row; the files after them are still taken in.
+TEST_F(Drops, FailuresThatCannotClearGiveUpAtOnceWithTheirReason) {
+  int waits = 0;
+  on_open_wait_ = [&waits] { ++waits; };
+  std::filesystem::create_directory(File("folder.mpg"));
+  std::filesystem::create_symlink(File("loop.mpg"), File("loop.mpg"));
+  std::filesystem::create_symlink(File("gone.mpg"), File("dangling.mpg"));
+  Drop({QString::fromStdString(File("folder.mpg")), QString::fromStdString(File("loop.mpg")),
+        QString::fromStdString(File("dangling.mpg")), Sample("dvd_pal_169.mpg")});
+  EXPECT_EQ(messages_,
+            (QStringList{Utf8("folder.mpg 何らかの原因で、読み書きができない状態です(1)\n"
+                              "通常のファイルではありません"),
+                         Utf8("loop.mpg 何らかの原因で、読み書きができない状態です(1)\n"
+                              "シンボリックリンクの階層が多すぎます"),
+                         Utf8("dangling.mpg 何らかの原因で、読み書きができない状態です(1)\n"
+                              "ファイルが見つかりません")}));
+  ASSERT_EQ(RowCount(), 1);
+  EXPECT_EQ(Row(0)[1], "dvd_pal_169.mpg");
+  EXPECT_EQ(waits, 8) << "two waits per file";
 }
 
 TEST_F(Drops, OnlyLocalFilesAreTakenIn) {
