@@ -27,10 +27,7 @@ std::span<const uint8_t> ByteSource::ViewAfterRefill(uint64_t position, uint64_t
   }
   start_ = end_ = position;
   const uint64_t wanted = std::min<uint64_t>(block_size_, size_ - position);
-  // A seek that did not arrive would hand out the bytes of another place.
-  const bool arrived = Seek(file_, static_cast<int64_t>(position), SeekOrigin::kBegin) ==
-                       static_cast<int64_t>(position);
-  const uint32_t n = arrived ? Read(file_, buffer_.get(), static_cast<uint32_t>(wanted)) : 0;
+  const uint32_t n = ReadAt(file_, position, buffer_.get(), static_cast<uint32_t>(wanted));
   if (n == 0) {
     failed_ = true;
     return {};
@@ -61,12 +58,7 @@ size_t ByteSource::CopyAside(uint64_t position, uint8_t* out, size_t count) {
     return 0;
   }
   count = static_cast<size_t>(std::min<uint64_t>(count, size_ - position));
-  if (Seek(file_, static_cast<int64_t>(position), SeekOrigin::kBegin) !=
-      static_cast<int64_t>(position)) {
-    failed_ = true;
-    return 0;
-  }
-  const uint32_t n = Read(file_, out, static_cast<uint32_t>(count));
+  const uint32_t n = ReadAt(file_, position, out, static_cast<uint32_t>(count));
   if (n == 0) {
     failed_ = true;
   }

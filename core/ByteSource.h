@@ -1,5 +1,5 @@
 // Buffered forward reading of an open file: answers "the bytes at position p" from one block
-// buffer that is refilled, with one seek and one read of a whole block, whenever a position
+// buffer that is refilled, with one positioned read of a whole block, whenever a position
 // outside it is asked for. The walk of a file moves forward, so every byte is read once.
 //
 // The buffer is the only memory it holds; the file stays owned by the caller. One thread.
@@ -61,8 +61,7 @@ public:
   }
 
   // Like Copy, but leaves the buffer as it is: bytes outside it are read straight from the file.
-  // For a look back at bytes the walk has passed. A seek or read that fails marks the source
-  // failed.
+  // For a look back at bytes the walk has passed. A read that fails marks the source failed.
   size_t CopyAside(uint64_t position, uint8_t* out, size_t count);
 
 private:

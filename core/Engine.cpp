@@ -72,7 +72,9 @@ int32_t Conversion::Prepare() {
     }
   } else {
     const std::string backup_path = *base + kBackupFileExtension;
-    if (!SideFileExists(backup_path)) {
+    if (SideFileExists(backup_path)) {
+      RemoveLeftoverBackupTemp(backup_path);  // of a conversion killed before its first match
+    } else {
       // Its first line: byte 7 of the first header as found, aspect and frame-rate code.
       if (!backup_.Create(backup_path, pattern[7])) {
         return RC_SIDE_CREATE;
@@ -151,9 +153,8 @@ int32_t Conversion::Finish(int32_t rc) {
 }
 
 bool Conversion::OnMatch(const HeaderMatch& match) {
-  if (backup_created_ && !backup_.AppendPosition(match.position)) {
-    match_failure_ = RC_SIDE_CREATE;  // not on record: the byte stays as it is
-    return false;
+  if (backup_created_) {
+    backup_.AppendPosition(match.position);  // reaches the file with the batch, before its bytes
   }
   std::string list_line;
   if (listing_) {
@@ -199,16 +200,17 @@ int32_t Conversion::WriteBatch() {
   if (count == 0) {
     return kGoOn;
   }
-  if (backup_created_ && !backup_.Commit()) {
-    return RC_SIDE_CREATE;  // not surely on the disk: the bytes stay as they are
-  }
-  for (size_t i = 0; i < count; ++i) {
+  // Only the positions surely on the storage device get their bytes; the others stay as they are.
+  const size_t recorded = backup_created_ ? backup_.Commit() : count;
+  for (size_t i = 0; i < recorded; ++i) {
     if (!video_.WriteAt(pending_[i].position, &pending_[i].byte, 1)) {
       return RC_WRITE_FAILED;
     }
     ++bytes_written_;
   }
-  return kGoOn;
+  // The final sync then finds little left to write back.
+  video_.StartWriteBack();
+  return recorded == count ? kGoOn : RC_SIDE_CREATE;
 }
 
 int32_t RewriteAspect(File& video, ConversionJob& job, EngineHooks& hooks,

@@ -38,11 +38,20 @@ std::optional<std::string> BuildSideFilePath(const std::string& video_path);
 std::string FormatHeaderListLine(uint64_t position, const std::array<uint8_t, 4>& header_bytes,
                                  std::span<const uint8_t> buffer_bytes);
 
-// Writes a backup file: the first line holds the former aspect byte in decimal, each further
-// line one changed position in decimal. Every line is handed to the operating system (written
-// unbuffered) before the call that writes it returns; Commit then puts the lines on the storage
-// device, so the engine commits a batch of positions before it changes their bytes. Finish syncs
-// whatever was not committed yet.
+// The name a backup file has until its first positions are on the storage device: the backup
+// file's path plus this.
+inline constexpr const char* kBackupTempSuffix = ".tmp";
+
+// Writes a backup file: the first line holds the former aspect byte in decimal, each further line
+// one changed position in decimal.
+//
+// The backup file comes into being only with its first position: Create writes the first line to
+// a temporary file (the path + ".tmp"), and the first Commit adds the positions queued so far,
+// syncs it, renames it to its own name and syncs the folder. A conversion ended before that leaves
+// no backup file (a kill leaves the temporary file, which the next conversion of the video
+// replaces or removes). Positions are queued in memory and handed to the file in one write per
+// Commit, followed by one sync, so the engine commits a batch of positions before it changes
+// their bytes.
 class BackupFileWriter {
 public:
   BackupFileWriter() = default;
@@ -50,42 +59,57 @@ public:
   BackupFileWriter(const BackupFileWriter&) = delete;
   BackupFileWriter& operator=(const BackupFileWriter&) = delete;
 
-  // Creates `path` (replacing a file of that name) and writes the first line. False when the file
-  // cannot be created or the line not written; a file created here is then removed again.
+  // Creates the temporary file of `path` (replacing one left by an interrupted conversion) and
+  // writes the first line to it. False when it cannot be created or the line not written (a file
+  // created here is then removed again), or when a file of the temporary name exists that is not
+  // such a leftover (it is left as it is).
   bool Create(const std::string& path, uint8_t former_byte);
 
-  // Appends one position line. True only when the whole line reached the operating system; a
-  // line that reached the file only in part (a full disk) is cut off again, so that the file
-  // always ends with a whole line.
-  bool AppendPosition(uint64_t position);
+  // Queues one position line. Nothing reaches the file before Commit.
+  void AppendPosition(uint64_t position);
 
-  // Syncs every line written so far to the storage device. True when they are all there (also
-  // when nothing was appended since the last commit, which then costs nothing).
-  bool Commit();
+  // Puts the queued lines on the storage device under the backup file's own name: one write, one
+  // sync (and at the first commit the rename and the folder's sync). Returns how many of the
+  // queued positions are there now, in their order: all of them; none when a step failed; or,
+  // when the write reached the file only in part (a full disk), the ones whose whole lines did
+  // (the torn line is cut off again). Whatever was not committed is dropped, and every later
+  // commit returns 0.
+  size_t Commit();
 
-  // Ends the file. One that holds positions is synced (unless committed already) and closed
-  // (false when the sync failed);
-  // one without positions is closed and removed, as it would keep later conversions from
-  // recording their changes (false when the removal failed). Idempotent.
+  // Ends the file. A file that holds no committed position is closed and its temporary file
+  // removed (false when the removal failed). Positions queued but not committed are dropped.
+  // Idempotent.
   bool Finish();
 
   bool is_open() const { return open_; }
   uint64_t positions_written() const { return positions_; }
-  // True after Finish removed the file.
+  size_t queued() const { return queued_count_; }
+  // True after Finish removed the temporary file of a file that never got a position.
   bool removed() const { return removed_; }
 
 private:
-  bool WriteLine(const std::string& text);
+  // The queued lines went to the file only up to `written` bytes: cut it back to the whole lines
+  // among them and return their count.
+  size_t KeepWholeLines(uint32_t written);
+  bool Publish();
 
   LargeFile file_;
   std::string path_;
+  std::string temp_path_;
   bool open_ = false;
+  bool published_ = false;  // renamed to its own name, folder synced
   bool removed_ = false;
-  uint64_t positions_ = 0;
-  uint64_t committed_ = 0;  // positions on the storage device
+  bool broken_ = false;     // a commit failed: nothing more is recorded
+  uint64_t positions_ = 0;  // positions on the storage device
   uint64_t length_ = 0;     // bytes of the whole lines written
-  bool torn_ = false;       // a line reached the file in part and could not be cut off again
+  std::string queued_;      // the queued lines, line ends included
+  size_t queued_count_ = 0;
 };
+
+// Removes the temporary file of the backup file `path` if one is left over from an interrupted
+// conversion (a file that holds digits and line ends only); a file of that name that is anything
+// else stays. True when none is left over afterwards.
+bool RemoveLeftoverBackupTemp(const std::string& path);
 
 // What a backup file holds.
 struct BackupFileContents {
