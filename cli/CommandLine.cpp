@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include <string_view>
+
 namespace quadrel::cli {
 namespace {
 
@@ -10,7 +12,56 @@ int SignedByte(const std::string& text, size_t index) {
   return index < text.size() ? static_cast<signed char>(text[index]) : 0;
 }
 
+constexpr std::string_view kOutputCharset = "--output-charset";
+constexpr std::string_view kRestore = "--restore";
+
+// The value of a long option that takes one, from "NAME=VALUE" or from the next argument (which
+// is then used up); std::nullopt when `argument` is not `name` in either form.
+std::optional<std::string> ValueOf(std::string_view name, std::string_view argument, int& index,
+                                   int argc, const char* const* argv) {
+  if (argument == name) {
+    if (index + 1 < argc) {
+      return std::string(argv[++index]);
+    }
+    return std::string();
+  }
+  if (argument.size() > name.size() && argument.starts_with(name) && argument[name.size()] == '=') {
+    return std::string(argument.substr(name.size() + 1));
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+LongOptions ScanLongOptions(int argc, const char* const* argv) {
+  LongOptions options;
+  if (argc > 0) {
+    options.rest.push_back(argv[0]);
+  }
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    // "-", "--" and single-dash options are the argument scan's.
+    if (argument.size() <= 2 || !argument.starts_with("--")) {
+      options.rest.push_back(argv[i]);
+      continue;
+    }
+    if (argument == "--help" || argument == "--version") {
+      if (options.query == LongOptions::Query::kNone) {
+        options.query =
+            argument == "--help" ? LongOptions::Query::kHelp : LongOptions::Query::kVersion;
+      }
+    } else if (auto charset = ValueOf(kOutputCharset, argument, i, argc, argv)) {
+      options.output_charset = std::move(charset);
+    } else if (auto restore = ValueOf(kRestore, argument, i, argc, argv)) {
+      if (!options.restore_path) {
+        options.restore_path = std::move(restore);
+      }
+    } else if (options.unknown.empty()) {
+      options.unknown = std::string(argument);
+    }
+  }
+  return options;
+}
 
 CommandLine ScanArguments(int argc, const char* const* argv,
                           const std::function<bool(const char*)>& exists) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,26 @@ struct CommandLine {
   bool file_found = false;
   std::vector<char> echoed;  // recognised option letters, in the order they were met
 };
+
+// The long options, recognised anywhere on the command line before the argument scan.
+struct LongOptions {
+  enum class Query { kNone, kHelp, kVersion };
+  Query query = Query::kNone;  // the first "--help" or "--version" met
+  // "--output-charset=NAME" or "--output-charset NAME"; the last one given counts. A
+  // "--output-charset" with nothing after it leaves an empty name.
+  std::optional<std::string> output_charset;
+  // "--restore=FILE" or "--restore FILE"; the first one given counts, as for the scan's file
+  // name. A "--restore" with nothing after it leaves an empty name.
+  std::optional<std::string> restore_path;
+  // The first argument of more than two bytes that begins with "--" and is none of the above
+  // (its value included when it has one); empty when there is none.
+  std::string unknown;
+  // argv[0] and every argument that belongs to none of the long options, in their order: what
+  // the argument scan is given.
+  std::vector<const char*> rest;
+};
+
+LongOptions ScanLongOptions(int argc, const char* const* argv);
 
 // Scans argv[1..argc-1]. An argument starting with '-' is judged by its second character only
 // ('l', 'o', 'r'); then every argument, option or not, that names an existing entry (by

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cli/CommandLine.h"
+#include "cli/ConsoleRestore.h"
 #include "core/Analysis.h"
 #include "core/CodeTables.h"
 #include "core/Engine.h"
@@ -45,6 +46,36 @@ private:
 void PrintBanner(Console& console) {
   console.Print(text::kBannerRule);
   console.Print(text::kBannerLine);
+}
+
+// The usage text without its last line, the "no file name" error.
+void PrintUsage(Console& console) {
+  for (size_t line = 0; line + 1 < std::size(text::kUsage); ++line) {
+    console.Print(text::kUsage[line]);
+  }
+}
+
+// Switches the console to the character set the option or else the environment names. False,
+// after one line saying so, when that name is unusable.
+bool SelectOutputCharset(const LongOptions& longs, const RunOptions& options, Console& console) {
+  if (longs.output_charset) {
+    if (longs.output_charset->empty()) {
+      console.Print(text::kCharsetMissing);
+      return false;
+    }
+    if (!console.SelectCharset(*longs.output_charset)) {
+      console.Print(
+          Format(text::kUnknownCharset, longs.output_charset->c_str(), "--output-charset"));
+      return false;
+    }
+    return true;
+  }
+  if (!options.charset_variable.empty() && !console.SelectCharset(options.charset_variable)) {
+    console.Print(
+        Format(text::kUnknownCharset, options.charset_variable.c_str(), kCharsetVariable));
+    return false;
+  }
+  return true;
 }
 
 void PrintEchoes(Console& console, const CommandLine& line) {
@@ -185,32 +216,44 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
 }  // namespace
 
 int RunProgram(int argc, const char* const* argv, Console& console, const RunOptions& options) {
+  const LongOptions longs = ScanLongOptions(argc, argv);
+  if (!SelectOutputCharset(longs, options, console)) {
+    return kExitNoFile;
+  }
   // GNU-style queries come before everything, the banner included, so that tools such as
-  // help2man read a clean first line.
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--version") {
+  // help2man read a clean first line. Nobody compares their bytes, so they follow the locale.
+  if (longs.query != LongOptions::Query::kNone) {
+    if (!longs.output_charset && options.charset_variable.empty()) {
+      console.SelectCharset(LocaleCharset());
+    }
+    if (longs.query == LongOptions::Query::kVersion) {
       console.Print(text::kVersionLine);
-      return kExitSuccess;
-    }
-    if (argument == "--help") {
+    } else {
       PrintBanner(console);
-      for (size_t line = 0; line + 1 < std::size(text::kUsage); ++line) {
-        console.Print(text::kUsage[line]);  // all but the "no file name" error line
-      }
+      PrintUsage(console);
+      console.Print(text::kLongOptions);
       console.Print(text::kExitCodes);
-      return kExitSuccess;
     }
+    return kExitSuccess;
   }
   PrintBanner(console);
-  if (argc <= 1) {
+  if (!longs.unknown.empty()) {
+    PrintUsage(console);
+    console.Print(Format(text::kUnknownOption, longs.unknown.c_str()));
+    return kExitNoFile;
+  }
+  if (longs.restore_path) {
+    return RunRestore(*longs.restore_path, console);
+  }
+  const int rest_count = static_cast<int>(longs.rest.size());
+  if (rest_count <= 1) {
     for (const char* usage_line : text::kUsage) {
       console.Print(usage_line);
     }
     return kExitUsage;
   }
-  const CommandLine line =
-      ScanArguments(argc, argv, [](const char* path) { return EntryExists(path); });
+  const CommandLine line = ScanArguments(rest_count, longs.rest.data(),
+                                         [](const char* path) { return EntryExists(path); });
   PrintEchoes(console, line);
   if (!line.file_found) {
     console.Print(text::kNoFile);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "cli/ConsoleText.h"
 
@@ -10,16 +11,22 @@ namespace quadrel::cli {
 enum ExitCode : int {
   kExitSuccess = 0,     // converted or listed
   kExitUsage = 1,       // no arguments; or the file is empty or cannot be read to its end
-  kExitNoFile = 2,      // no argument names an existing entry
+  kExitNoFile = 2,      // no argument names an existing entry; or an unknown long option or
+                        // character set name
   kExitBadAspect = 3,   // the "-o" number lies outside 0-15
   kExitSameAspect = 4,  // the target equals the current code
   kExitNotMpeg = 5,     // not MPEG, or no sequence header
-  kExitFailed = 6,      // the file could not be opened, analysed or converted
+  kExitFailed = 6,      // the file could not be opened, analysed, converted or restored
 };
+
+// The environment variable that names the output's character set where no option does.
+inline constexpr const char* kCharsetVariable = "QUADREL_OUTPUT_CHARSET";
 
 struct RunOptions {
   // Wait between open attempts, in milliseconds (tests shorten it).
   uint32_t open_wait_ms = 50;
+  // The value of QUADREL_OUTPUT_CHARSET; empty when it is unset or empty.
+  std::string charset_variable;
 };
 
 // Runs quadrelcmd with its arguments and returns the exit code. Writes only to `console`.

@@ -18,17 +18,67 @@ namespace quadrel::cli {
 
 #ifdef _WIN32
 
+namespace {
+
+// The Windows code page of a character set name: the common names of the sets a user is likely to
+// ask for, and "CPnnn" or "WINDOWS-nnn" for any other installed code page. 0 when unknown.
+unsigned CodePageOf(const std::string& charset) {
+  std::string name;
+  for (const char c : charset) {
+    name += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+  struct Alias {
+    const char* name;
+    unsigned code_page;
+  };
+  static constexpr Alias kAliases[] = {
+      {"UTF-8", 65001},       {"UTF8", 65001},  {"SHIFT_JIS", 932},   {"SHIFT-JIS", 932},
+      {"SJIS", 932},          {"MS932", 932},   {"WINDOWS-31J", 932}, {"EUC-JP", 20932},
+      {"ISO-2022-JP", 50220}, {"ASCII", 20127}, {"US-ASCII", 20127},
+  };
+  for (const Alias& alias : kAliases) {
+    if (name == alias.name) {
+      return alias.code_page;
+    }
+  }
+  for (const char* prefix : {"CP", "WINDOWS-"}) {
+    const std::string_view head(prefix);
+    if (name.size() > head.size() && name.compare(0, head.size(), head) == 0 &&
+        name.find_first_not_of("0123456789", head.size()) == std::string::npos &&
+        name.size() - head.size() <= 5) {
+      const auto number = static_cast<unsigned>(std::stoul(name.substr(head.size())));
+      return IsValidCodePage(number) ? number : 0;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string LocaleCharset() {
+  return "CP932";
+}
+
 // A Windows console shows code page 932 as written, so the bytes are the same whether standard
 // output is a console or redirected.
-Console::Console(std::FILE* out, bool /*terminal*/) : out_(out), converter_(nullptr) {}
+Console::Console(std::FILE* out, bool /*terminal*/) : out_(out) {}
 
 Console::~Console() {
   Flush();
 }
 
+bool Console::SelectCharset(const std::string& charset) {
+  const unsigned code_page = CodePageOf(charset);
+  if (code_page == 0) {
+    return false;
+  }
+  code_page_ = code_page;
+  return true;
+}
+
 std::string Console::Convert(std::string_view utf8) {
-  if (utf8.empty()) {
-    return std::string();
+  if (utf8.empty() || code_page_ == CP_UTF8) {
+    return std::string(utf8);
   }
   const int length = static_cast<int>(utf8.size());
   const int wide_length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
@@ -37,31 +87,37 @@ std::string Console::Convert(std::string_view utf8) {
   }
   std::wstring wide(static_cast<size_t>(wide_length), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), wide_length);
-  const int cp932_length =
-      WideCharToMultiByte(932, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
-  if (cp932_length <= 0) {
+  const int output_length =
+      WideCharToMultiByte(code_page_, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
+  if (output_length <= 0) {
     return std::string(utf8);
   }
-  std::string output(static_cast<size_t>(cp932_length), '\0');
-  WideCharToMultiByte(932, 0, wide.data(), wide_length, output.data(), cp932_length, nullptr,
-                      nullptr);
+  std::string output(static_cast<size_t>(output_length), '\0');
+  WideCharToMultiByte(code_page_, 0, wide.data(), wide_length, output.data(), output_length,
+                      nullptr, nullptr);
   return output;
 }
 
 #else
 
-Console::Console(std::FILE* out, bool terminal) : out_(out), converter_(nullptr) {
-  const char* target = "CP932";
-  if (terminal) {
-    target = nl_langinfo(CODESET);
-    if (target == nullptr || std::strcmp(target, "UTF-8") == 0) {
-      return;  // the terminal reads UTF-8 as stored
-    }
+namespace {
+
+constexpr const char* kUtf8 = "UTF-8";
+
+}  // namespace
+
+std::string LocaleCharset() {
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset == nullptr || *codeset == '\0' || std::strcmp(codeset, "ANSI_X3.4-1968") == 0 ||
+      std::strcmp(codeset, "ASCII") == 0) {
+    return kUtf8;
   }
-  iconv_t cd = iconv_open(target, "UTF-8");
-  if (cd != reinterpret_cast<iconv_t>(-1)) {
-    converter_ = cd;
-  }
+  return codeset;
+}
+
+Console::Console(std::FILE* out, bool terminal) : out_(out) {
+  // Without a converter of that name the texts go out as stored.
+  SelectCharset(terminal ? LocaleCharset() : "CP932");
 }
 
 Console::~Console() {
@@ -69,6 +125,25 @@ Console::~Console() {
   if (converter_ != nullptr) {
     iconv_close(static_cast<iconv_t>(converter_));
   }
+}
+
+bool Console::SelectCharset(const std::string& charset) {
+  if (charset.empty()) {
+    return false;  // iconv would take it for the locale's set
+  }
+  void* converter = nullptr;
+  if (charset != kUtf8) {
+    iconv_t cd = iconv_open(charset.c_str(), kUtf8);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+      return false;
+    }
+    converter = cd;
+  }
+  if (converter_ != nullptr) {
+    iconv_close(static_cast<iconv_t>(converter_));
+  }
+  converter_ = converter;
+  return true;
 }
 
 std::string Console::Convert(std::string_view utf8) {

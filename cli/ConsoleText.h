@@ -1,7 +1,8 @@
 // Console output of quadrelcmd: the program's texts and the one writer they go through.
 //
 // Texts are kept in UTF-8 here and written as code page 932 bytes. When standard output is a
-// terminal they are converted to the terminal's character set instead, so they can be read.
+// terminal they are converted to the terminal's character set instead, so they can be read; a
+// character set the user names (--output-charset, QUADREL_OUTPUT_CHARSET) replaces both.
 #pragma once
 
 #include <cstdio>
@@ -32,15 +33,30 @@ inline constexpr const char* kUsage[] = {
     "エラー:ファイル名が指定されていません\n\n",
 };
 inline constexpr const char* kVersionLine = "quadrelcmd (Quadrel) 0.51\n";
+// --help: the usage text, then these.
+inline constexpr const char* kLongOptions =
+    "長いオプション\n"
+    "--restore ファイル名\n"
+    "    iniファイルの記録で変換前のアスペクトに戻す(更新日時はそのまま)\n"
+    "--output-charset=文字コード名 (または --output-charset 文字コード名)\n"
+    "    出力の文字コード(UTF-8、EUC-JP、CP932など)\n"
+    "    環境変数QUADREL_OUTPUT_CHARSETでも指定できます(オプションが優先)\n"
+    "    指定しない場合、リダイレクト時はCP932、端末では端末の文字コード\n"
+    "--help この説明(ロケールの文字コードで出力)\n"
+    "--version バージョン\n\n";
 inline constexpr const char* kExitCodes =
     "終了コード\n"
-    "0 変換済、またはリストアップ終了\n"
+    "0 変換済、リストアップ終了、または復元済\n"
     "1 引数なし、または空のファイル・読めないファイル\n"
-    "2 ファイルが指定されていません\n"
+    "2 ファイルが指定されていません、または不明なオプション・文字コード名\n"
     "3 アスペクト番号が0～15内にありません\n"
     "4 変換先アスペクトが変換元と同じです\n"
     "5 MPEGではありません、またはシーケンスヘッダーが見つかりません\n"
-    "6 オープン・解析・変換のエラー\n";
+    "6 オープン・解析・変換のエラー、または復元できません\n";
+inline constexpr const char* kUnknownOption = "エラー:%s は不明なオプションです\n";
+inline constexpr const char* kUnknownCharset = "エラー:文字コード %s は使用できません(%s)\n";
+inline constexpr const char* kCharsetMissing =
+    "エラー:--output-charset に文字コード名がありません\n";
 inline constexpr const char* kOptionL = "-l オプションセット\n";
 inline constexpr const char* kOptionO = "-o オプションセット\n";
 inline constexpr const char* kOptionR = "-r オプションセット\n";
@@ -64,9 +80,23 @@ inline constexpr const char* kConvertedWithBackup = "変換済(iniファイル�
 inline constexpr const char* kConverted = "変換済";
 inline constexpr const char* kErrorEnd = "エラー終了(%d)";
 inline constexpr const char* kStreamIdError = "ストリームIDが見つかりません(%#x %#x %#x)";
+
+// --restore.
+inline constexpr const char* kRestoreTarget = "復元対象:%s\n";
+inline constexpr const char* kRestoreNoSuchFile = "ファイルが見つかりません\n";
+inline constexpr const char* kRestored = "復元済\n";
+inline constexpr const char* kRestoreCannotOpen = "ファイルをオープンできません(R/W)\n";
+inline constexpr const char* kNoBackupFile = "復元ファイルがありません\n";
+inline constexpr const char* kInvalidBackupFile = "復元ファイルが不正です\n";
+inline constexpr const char* kRestoreFailed = "復元に失敗しました\n";
 }  // namespace text
 
 using quadrel::Format;
+
+// The character set of the locale (LC_CTYPE), as the platform's converter names it. The C and
+// POSIX locales give "UTF-8": their ASCII cannot hold the texts, and terminals that run under them
+// read UTF-8 today. The Windows build gives "CP932", the set its texts are stored for.
+std::string LocaleCharset();
 
 class Console {
 public:
@@ -75,6 +105,10 @@ public:
   ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
+
+  // Writes every later text in `charset`, any name the platform's converter knows ("UTF-8" writes
+  // the texts as stored). False when it knows no such name; the character set stays as it was.
+  bool SelectCharset(const std::string& charset);
 
   // Writes the text as it stands.
   void Print(std::string_view utf8);
@@ -86,7 +120,11 @@ private:
   std::string Convert(std::string_view utf8);
 
   std::FILE* out_;
-  void* converter_;  // iconv_t, or null when the text goes out unconverted
+#ifdef _WIN32
+  unsigned code_page_ = 932;  // 65001 (UTF-8) writes the texts as stored
+#else
+  void* converter_ = nullptr;  // iconv_t, or null when the text goes out unconverted
+#endif
 };
 
 }  // namespace quadrel::cli

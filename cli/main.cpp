@@ -3,6 +3,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/ConsoleRun.h"
 #include "cli/ConsoleText.h"
@@ -10,5 +11,9 @@
 int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
   quadrel::cli::Console console(stdout, ::isatty(STDOUT_FILENO) == 1);
-  return quadrel::cli::RunProgram(argc, argv, console, quadrel::cli::RunOptions{});
+  quadrel::cli::RunOptions options;
+  if (const char* charset = std::getenv(quadrel::cli::kCharsetVariable)) {
+    options.charset_variable = charset;
+  }
+  return quadrel::cli::RunProgram(argc, argv, console, options);
 }

@@ -153,8 +153,11 @@ int32_t Conversion::Finish(int32_t rc) {
 }
 
 bool Conversion::OnMatch(const HeaderMatch& match) {
+  // The header's own byte 7 goes with its position: matching headers need not all carry the
+  // first one's aspect code, and the restore must give each its own back. The line reaches the
+  // file with its batch, before the batch's bytes change.
   if (backup_created_) {
-    backup_.AppendPosition(match.position);  // reaches the file with the batch, before its bytes
+    backup_.AppendPosition(match.position, match.header_bytes[3]);
   }
   std::string list_line;
   if (listing_) {

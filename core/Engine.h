@@ -76,10 +76,12 @@ public:
 //
 // The backup file is created only when none exists, and only with its first positions (it is
 // written under a temporary name until then; see BackupFileWriter). Positions are recorded in
-// batches of up to 256: each batch's positions are on the storage device, under the backup
-// file's own name, before any byte of the batch changes. A backup file this call began that holds
-// no position when the call ends (a stop or failure before the first match) is not left behind;
-// the call then returns RC_DONE rather than RC_BACKUP_CREATED. `header_search_limit` bounds the area search (FLAG_AREA_SEARCH): it tests
+// batches of up to 256, each with the byte found there when that differs from the first
+// header's: each batch's positions are on the storage device, under the backup file's own name,
+// before any byte of the batch changes. A backup file this call began that holds no position when
+// the call ends (a stop or failure before the first match) is not left behind; the call then
+// returns RC_DONE rather than RC_BACKUP_CREATED. `header_search_limit` bounds the area search
+// (FLAG_AREA_SEARCH): it tests
 // at most limit - 1 positions per step.
 int32_t RewriteAspect(ConversionJob& job, EngineHooks& hooks, uint32_t header_search_limit,
                       size_t read_block_size = kDefaultReadBlockSize);

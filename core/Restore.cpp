@@ -47,14 +47,14 @@ RestoreResult RestoreFile(const std::string& video_path, const RestoreCallbacks&
   }
   bool failed = false;
   uint64_t line = 1;
-  for (const uint64_t position : contents->positions) {
+  for (size_t k = 0; k < contents->positions.size(); ++k) {
     if (callbacks.line) {
       callbacks.line(line, result.line_count);
     }
     ++line;
     // A failure does not stop the others: each position restored is one header less left in its
     // converted state, and running the restore again rewrites the same bytes.
-    if (video->WriteAt(position, &contents->former_byte, 1)) {
+    if (video->WriteAt(contents->positions[k], &contents->former_bytes[k], 1)) {
       ++result.bytes_written;
     } else {
       failed = true;

@@ -1,5 +1,6 @@
-// Undoing conversions: the byte of a backup file's first line written back at every position the
-// file lists, so each sequence header the engine changed carries its former aspect code again.
+// Undoing conversions: each position a backup file lists gets its former byte back (the line's
+// own byte where it has one, else the first line's), so each sequence header the engine changed
+// carries its former aspect code again.
 //
 // The whole backup file is checked before anything is written: every line must parse and every
 // position must lie inside the video. A video is never extended, truncated or created, and no
@@ -25,7 +26,7 @@ enum class RestoreStatus {
 struct RestoreResult {
   RestoreStatus status = RestoreStatus::kNoBackupFile;
   uint64_t line_count = 0;     // lines of the backup file, the first one included; 0 if not read
-  uint64_t bytes_written = 0;  // positions that got the former byte
+  uint64_t bytes_written = 0;  // positions that got their former byte
 };
 
 // Reports of one restore, made on the calling thread. Either may be empty.

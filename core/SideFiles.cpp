@@ -8,6 +8,9 @@ namespace quadrel {
 namespace {
 
 constexpr uint64_t kMaxPosition = static_cast<uint64_t>(INT64_MAX);
+// The longest line the reader takes in: two numbers of at most 19 digits and a blank. The numbers
+// themselves are checked by ParseDecimal.
+constexpr size_t kMaxLineBytes = 39;
 
 #ifdef _WIN32
 constexpr const char* kPathSeparators = "\\/";
@@ -77,8 +80,8 @@ std::string FormatHeaderListLine(uint64_t position, const std::array<uint8_t, 4>
 
 namespace {
 
-// Whether the file at `path` reads as a backup file's temporary file: digits, CR and LF only, and
-// not larger than the lines of one first commit could make it.
+// Whether the file at `path` reads as a backup file's temporary file: digits, blanks, CR and LF
+// only, and not larger than the lines of one first commit could make it.
 bool LooksLikeBackupTemp(const std::string& path) {
   constexpr uint64_t kLargestTemp = 1 << 20;
   LargeFile file;
@@ -95,7 +98,7 @@ bool LooksLikeBackupTemp(const std::string& path) {
     }
     for (uint32_t i = 0; i < n; ++i) {
       const char c = chunk[i];
-      if ((c < '0' || c > '9') && c != '\r' && c != '\n') {
+      if ((c < '0' || c > '9') && c != ' ' && c != '\r' && c != '\n') {
         plain = false;
         break;
       }
@@ -133,6 +136,7 @@ bool BackupFileWriter::Create(const std::string& path, uint8_t former_byte) {
   }
   path_ = path;
   temp_path_ = temp;
+  first_byte_ = former_byte;
   open_ = true;
   published_ = false;
   removed_ = false;
@@ -150,8 +154,14 @@ bool BackupFileWriter::Create(const std::string& path, uint8_t former_byte) {
   return true;
 }
 
-void BackupFileWriter::AppendPosition(uint64_t position) {
+void BackupFileWriter::AppendPosition(uint64_t position, uint8_t former_byte) {
+  // The second field only where the first line's byte would not give this header back, so a
+  // file whose headers all carried the same code keeps one number per line.
   queued_ += std::to_string(position);
+  if (former_byte != first_byte_) {
+    queued_ += ' ';
+    queued_ += std::to_string(former_byte);
+  }
   queued_ += kSideFileLineEnd;
   ++queued_count_;
 }
@@ -249,14 +259,26 @@ std::optional<BackupFileContents> ReadBackupFile(const std::string& path) {
   bool after_cr = false;      // a CR was seen; only LF may follow
   bool line_pending = false;  // bytes of a line not yet ended
   const auto end_line = [&]() {
-    const auto value = ParseDecimal(line, first ? 255 : kMaxPosition);
-    if (!value) {
-      bad = true;
-    } else if (first) {
-      contents.former_byte = static_cast<uint8_t>(*value);
-      first = false;
+    if (first) {
+      const auto value = ParseDecimal(line, 255);
+      if (value) {
+        contents.former_byte = static_cast<uint8_t>(*value);
+        first = false;
+      } else {
+        bad = true;
+      }
     } else {
-      contents.positions.push_back(*value);
+      // "position" or "position byte": one blank at most, and digits on both sides of it.
+      const size_t blank = line.find(' ');
+      const auto position = ParseDecimal(line.substr(0, blank), kMaxPosition);
+      const auto byte = blank == std::string::npos ? std::optional<uint64_t>(contents.former_byte)
+                                                   : ParseDecimal(line.substr(blank + 1), 255);
+      if (position && byte) {
+        contents.positions.push_back(*position);
+        contents.former_bytes.push_back(static_cast<uint8_t>(*byte));
+      } else {
+        bad = true;
+      }
     }
     line.clear();
     line_pending = false;
@@ -284,8 +306,8 @@ std::optional<BackupFileContents> ReadBackupFile(const std::string& path) {
         after_cr = true;
       } else if (c == '\n') {
         end_line();
-      } else if (line.size() > 20) {
-        bad = true;  // longer than any number this file holds
+      } else if (line.size() >= kMaxLineBytes) {
+        bad = true;  // longer than any line this file holds
       } else {
         line.push_back(c);
         line_pending = true;

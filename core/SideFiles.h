@@ -42,8 +42,10 @@ std::string FormatHeaderListLine(uint64_t position, const std::array<uint8_t, 4>
 // file's path plus this.
 inline constexpr const char* kBackupTempSuffix = ".tmp";
 
-// Writes a backup file: the first line holds the former aspect byte in decimal, each further line
-// one changed position in decimal.
+// Writes a backup file: the first line holds the former byte 7 of the first sequence header in
+// decimal; each further line the position of one changed byte in decimal. A header whose former
+// byte differs from the first line's (one that carried another aspect code) gets its own after
+// the position and one blank: "123456 35".
 //
 // The backup file comes into being only with its first position: Create writes the first line to
 // a temporary file (the path + ".tmp"), and the first Commit adds the positions queued so far,
@@ -65,8 +67,10 @@ public:
   // such a leftover (it is left as it is).
   bool Create(const std::string& path, uint8_t former_byte);
 
-  // Queues one position line. Nothing reaches the file before Commit.
-  void AppendPosition(uint64_t position);
+  // Queues the line of one changed byte: its position, and `former_byte` (the byte found there
+  // before the change) as a second field when it differs from the first line's byte. Nothing
+  // reaches the file before Commit.
+  void AppendPosition(uint64_t position, uint8_t former_byte);
 
   // Puts the queued lines on the storage device under the backup file's own name: one write, one
   // sync (and at the first commit the rename and the folder's sync). Returns how many of the
@@ -100,6 +104,7 @@ private:
   bool published_ = false;  // renamed to its own name, folder synced
   bool removed_ = false;
   bool broken_ = false;     // a commit failed: nothing more is recorded
+  uint8_t first_byte_ = 0;  // the first line's byte
   uint64_t positions_ = 0;  // positions on the storage device
   uint64_t length_ = 0;     // bytes of the whole lines written
   std::string queued_;      // the queued lines, line ends included
@@ -107,20 +112,25 @@ private:
 };
 
 // Removes the temporary file of the backup file `path` if one is left over from an interrupted
-// conversion (a file that holds digits and line ends only); a file of that name that is anything
-// else stays. True when none is left over afterwards.
+// conversion (a file that holds digits, blanks and line ends only); a file of that name that is
+// anything else stays. True when none is left over afterwards.
 bool RemoveLeftoverBackupTemp(const std::string& path);
 
 // What a backup file holds.
 struct BackupFileContents {
   uint8_t former_byte = 0;          // the first line
   std::vector<uint64_t> positions;  // the further lines, in file order
+  // The byte to write back at each position, in the same order: the line's own byte where it
+  // has one, else the first line's.
+  std::vector<uint8_t> former_bytes;
 };
 
-// Reads a backup file strictly: the first line a decimal integer 0-255, every further line a
-// decimal position below 2^63; digits only, no signs or blanks. Lines end in CR LF or LF; a line
-// end after the last line is optional. Empty when the file cannot be read or a line does not
-// parse (an empty file, an empty line, a stray CR, a number out of range).
+// Reads a backup file strictly: the first line a decimal integer 0-255; every further line a
+// decimal position below 2^63, either alone or followed by exactly one blank and a decimal
+// integer 0-255 (that position's own former byte). Digits only otherwise: no signs, no other
+// blanks. Lines end in CR LF or LF; a line end after the last line is optional. Empty when the
+// file cannot be read or a line does not parse (an empty file, an empty line, a stray CR, a
+// blank at a line's start or end, two blanks, a number out of range).
 std::optional<BackupFileContents> ReadBackupFile(const std::string& path);
 
 // Writes a header list file: created anew, first line "<video path> sequence header list",

@@ -97,14 +97,13 @@ int main(int argc, char** argv) {
     Write(dir / "fuzz_analysis" / ("stream" + std::to_string(n++)),
           Concat({{0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40}, stream}));
   }
-  const char* backups[] = {"36\r\n2063\r\n4111\r\n",
-                           "36\n2063\n4111",
-                           "51\r\n",
-                           "36\r\n4294967303\r\n9223372036854775807\r\n",
-                           "256\r\n1\r\n",
-                           "36\r\n\r\n",
-                           "36\r2063\r\n",
-                           "+1\r\n"};
+  const char* backups[] = {"36\r\n2063\r\n4111\r\n", "36\n2063\n4111", "51\r\n",
+                           "36\r\n4294967303\r\n9223372036854775807\r\n", "256\r\n1\r\n",
+                           "36\r\n\r\n", "36\r2063\r\n", "+1\r\n",
+                           // Headers of other aspect codes carry their own byte.
+                           "51\r\n2063\r\n4111 35\r\n6159 19\r\n8207\r\n",
+                           "51\n7 51\n9223372036854775807 255", "36\r\n123 256\r\n",
+                           "36\r\n123  35\r\n", "36\r\n123 35 \r\n", "36 35\r\n7\r\n"};
   for (const char* text : backups) {
     Write(dir / "fuzz_backup_reader" / ("backup" + std::to_string(n++)), Text(text));
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Restore.h"
 #include "tests/support/TestFiles.h"
 
 namespace quadrel::test {
@@ -230,6 +231,68 @@ TEST_F(ConsoleTest, TargetChoices) {
       EXPECT_TRUE(FileExists(dir_.File("case.ini")));
     }
     EXPECT_EQ(ModificationTimeNs(path), kOldTime);
+    std::filesystem::remove(path);
+    std::filesystem::remove(dir_.File("case.ini"));
+  }
+}
+
+// Encodes of different aspect codes joined into one stream, converted automatically and with -o:
+// every header gets the target, the backup file gives each header whose code differs from the
+// first one's its own byte after the position, and the restore gives the original back.
+TEST_F(ConsoleTest, MixedAspectStreamsConvertAndRestoreExactly) {
+  struct Case {
+    const char* sample;
+    std::vector<std::string> options;
+    std::string lines;  // after the banner, up to the information line
+    int target;
+  };
+  const Case cases[] = {
+      {"mixed_pal.m2v", {}, "変換元アスペクト:16:9\n変換先アスペクト:4:3\n", 2},
+      {"mixed3_pal.m2v", {}, "変換元アスペクト:4:3\n変換先アスペクト:16:9\n", 3},
+      {"mixed_dvd.mpg", {}, "変換元アスペクト:16:9\n変換先アスペクト:4:3\n", 2},
+      {"mixed_dvd.mpg",
+       {"-o4"},
+       "-o オプションセット\n変換元アスペクト:16:9\n変換先アスペクト:2.21:1\n",
+       4},
+      {"mixed3_pal.m2v",
+       {"-o1"},
+       "-o オプションセット\n変換元アスペクト:4:3\n変換先アスペクト:1:1\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sample) + " " + ::testing::PrintToString(c.options));
+    const std::string path =
+        Copy(c.sample, "case" + std::filesystem::path(c.sample).extension().string());
+    const Bytes before = ReadFile(path);
+    const std::vector<uint64_t> headers = FindSequenceHeaders(before);
+    ASSERT_GT(headers.size(), 2u);
+    const uint8_t first = before[headers[0] + 7];
+    Bytes expected = before;
+    std::string backup = std::to_string(first) + "\r\n";
+    int own_bytes = 0;
+    for (const uint64_t header : headers) {
+      const uint8_t former = before[header + 7];
+      expected[header + 7] = static_cast<uint8_t>((c.target << 4) | (former & 0x0F));
+      backup += std::to_string(header + 7);
+      if (former != first) {
+        backup += " " + std::to_string(former);
+        ++own_bytes;
+      }
+      backup += "\r\n";
+    }
+    ASSERT_GT(own_bytes, 0) << "the sample's headers all carry one code";
+
+    std::vector<std::string> args = c.options;
+    args.push_back(path);
+    const Outcome run = Quadrelcmd(args);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.text.substr(0, kBanner.size() + c.lines.size()), kBanner + c.lines);
+    EXPECT_EQ(FirstDifference(expected, ReadFile(path)), "equal");
+    EXPECT_EQ(ReadText(dir_.File("case.ini")), backup);
+
+    const RestoreResult restored = RestoreFile(path);
+    EXPECT_EQ(restored.status, RestoreStatus::kRestored);
+    EXPECT_EQ(FirstDifference(before, ReadFile(path)), "equal");
     std::filesystem::remove(path);
     std::filesystem::remove(dir_.File("case.ini"));
   }

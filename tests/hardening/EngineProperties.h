@@ -156,17 +156,23 @@ inline std::string CheckEngineProperties(const EngineRun& run) {
       return fault.str();
     }
   }
-  // Writing the first line's byte back restores the original exactly when it was the original
-  // byte at every listed position.
-  std::vector<uint8_t> restored = after;
-  bool all_former = true;
-  for (const uint64_t p : backup.positions) {
-    restored[p] = backup.former_byte;
-    all_former = all_former && before[p] == backup.former_byte;
+  // Each line gives back the byte its position held, whatever aspect code that header carried,
+  // so writing each line's byte back restores the original exactly.
+  if (backup.former_bytes.size() != backup.positions.size()) {
+    return "the backup file's bytes do not pair with its positions";
   }
-  if ((restored == before) != all_former) {
-    fault << "restoring gives " << (all_former ? "another file" : "the original unexpectedly");
-    return fault.str();
+  std::vector<uint8_t> restored = after;
+  for (size_t k = 0; k < backup.positions.size(); ++k) {
+    const uint64_t p = backup.positions[k];
+    if (backup.former_bytes[k] != before[p]) {
+      fault << "line " << k + 2 << " gives back " << int{backup.former_bytes[k]} << " at " << p
+            << ", which held " << int{before[p]};
+      return fault.str();
+    }
+    restored[p] = backup.former_bytes[k];
+  }
+  if (restored != before) {
+    return "restoring does not give the original";
   }
   return {};
 }

@@ -114,19 +114,19 @@ inline EngineRun RunEngine(const std::string& video, const Bytes& before, int32_
   return run;
 }
 
-// Writes the backup file's first byte back at every position it lists; false when it is not
-// there or does not parse.
+// Writes each line's former byte back at the position it lists; false when the backup file is
+// not there or does not parse.
 inline bool RestoreFromBackup(const std::string& video) {
   const auto contents = ReadBackupFile(SidePath(video, kBackupFileExtension));
   if (!contents) {
     return false;
   }
   Bytes bytes = ReadWhole(video);
-  for (const uint64_t position : contents->positions) {
-    if (position >= bytes.size()) {
+  for (size_t k = 0; k < contents->positions.size(); ++k) {
+    if (contents->positions[k] >= bytes.size()) {
       return false;
     }
-    bytes[position] = contents->former_byte;
+    bytes[contents->positions[k]] = contents->former_bytes[k];
   }
   WriteFile(video, bytes);
   return true;

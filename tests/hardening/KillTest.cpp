@@ -153,6 +153,23 @@ TEST_F(KillTest, ProgramStreamComesBack) {
   std::printf("program stream: killed %d times\n", kills);
 }
 
+// Headers of 16:9 and 4:3 joined in one stream: whatever the moment of the kill, the lines on
+// record give each changed header its own former byte back.
+TEST_F(KillTest, MixedAspectProgramStreamComesBack) {
+  const std::string sample = SamplePath("mixed_dvd.mpg");
+  if (sample.empty()) {
+    GTEST_SKIP() << "the FFmpeg sample mixed_dvd.mpg is not there";
+  }
+  // Nine headers: before each of their nine bytes, and at every step of the backup file.
+  std::vector<uint64_t> writes;
+  for (uint64_t k = 1; k <= 9; ++k) {
+    writes.push_back(k);
+  }
+  const int kills = KillThroughout(ReadWhole(sample), writes);
+  EXPECT_GE(kills, 10);
+  std::printf("mixed program stream: killed %d times\n", kills);
+}
+
 // 1,000 headers: their positions reach the backup file in batches of 256 before the bytes.
 TEST_F(KillTest, BareStreamComesBackAcrossBatches) {
   Bytes stream;

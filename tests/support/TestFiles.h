@@ -65,6 +65,10 @@ namespace quadrel::test {
 // The UTF-8 text of CP932 bytes (the inverse of ToCp932).
 std::string FromCp932(const std::string& cp932);
 
+// `text` converted between two character sets named as iconv names them; throws when a name is
+// unknown or the text does not convert whole. POSIX builds only.
+std::string ConvertText(const std::string& text, const char* to, const char* from);
+
 // Positions of every "00 00 01 B3" in `bytes`.
 std::vector<uint64_t> FindSequenceHeaders(const Bytes& bytes);
 

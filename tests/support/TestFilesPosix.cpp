@@ -95,6 +95,10 @@ std::string Convert(const std::string& input_text, const char* to, const char* f
 
 }  // namespace
 
+std::string ConvertText(const std::string& text, const char* to, const char* from) {
+  return Convert(text, to, from);
+}
+
 std::string ToCp932(const std::string& utf8) {
   return Convert(utf8, "CP932", "UTF-8");
 }

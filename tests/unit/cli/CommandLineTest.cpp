@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,6 +54,62 @@ TEST(CommandLine, AspectNumber) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AspectNumber(c.text), c.number) << c.text;
+  }
+}
+
+TEST(CommandLine, LongOptionsComeOutBeforeTheScan) {
+  using Query = LongOptions::Query;
+  struct Case {
+    std::vector<const char*> args;
+    Query query;
+    std::optional<std::string> charset;
+    std::optional<std::string> restore;
+    std::string unknown;
+    std::vector<std::string> rest;  // after "quadrelcmd"
+  };
+  const Case cases[] = {
+      {{"-l", "clip.mpg"}, Query::kNone, {}, {}, "", {"-l", "clip.mpg"}},
+      {{"-l", "--help", "--version"}, Query::kHelp, {}, {}, "", {"-l"}},
+      {{"--version", "--help"}, Query::kVersion, {}, {}, "", {}},
+      // Both forms of a value; the last character set and the first restore count.
+      {{"--output-charset=UTF-8", "--output-charset", "EUC-JP", "clip.mpg"},
+       Query::kNone,
+       "EUC-JP",
+       {},
+       "",
+       {"clip.mpg"}},
+      {{"--restore", "a.mpg", "--restore=b.mpg"}, Query::kNone, {}, "a.mpg", "", {}},
+      // The value is the next argument whatever it looks like.
+      {{"--output-charset", "--help"}, Query::kNone, "--help", {}, "", {}},
+      {{"--restore", "-l"}, Query::kNone, {}, "-l", "", {}},
+      // Nothing after the option: an empty value.
+      {{"-o3", "--output-charset"}, Query::kNone, "", {}, "", {"-o3"}},
+      {{"--restore"}, Query::kNone, {}, "", "", {}},
+      {{"--restore="}, Query::kNone, {}, "", "", {}},
+      // Unknown: the first one, with its value; names that only begin like a known one.
+      {{"--restor", "clip.mpg", "--x"}, Query::kNone, {}, {}, "--restor", {"clip.mpg"}},
+      {{"--output-charsets=UTF-8"}, Query::kNone, {}, {}, "--output-charsets=UTF-8", {}},
+      {{"--HELP", "--help"}, Query::kHelp, {}, {}, "--HELP", {}},
+      // "-", "--" and single-dash arguments stay with the scan.
+      {{"-", "--", "-x", "-output-charset"},
+       Query::kNone,
+       {},
+       {},
+       "",
+       {"-", "--", "-x", "-output-charset"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::vector<std::string>(c.args.begin(), c.args.end())));
+    std::vector<const char*> argv = c.args;
+    argv.insert(argv.begin(), "quadrelcmd");
+    const LongOptions options = ScanLongOptions(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(options.query, c.query);
+    EXPECT_EQ(options.output_charset, c.charset);
+    EXPECT_EQ(options.restore_path, c.restore);
+    EXPECT_EQ(options.unknown, c.unknown);
+    ASSERT_FALSE(options.rest.empty());
+    EXPECT_STREQ(options.rest[0], "quadrelcmd");
+    EXPECT_EQ(std::vector<std::string>(options.rest.begin() + 1, options.rest.end()), c.rest);
   }
 }
 

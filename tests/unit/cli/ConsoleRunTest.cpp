@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/LargeFile.h"
@@ -20,7 +21,8 @@ struct Captured {
   std::string text;  // UTF-8
 };
 
-Captured RunInProcess(std::vector<std::string> args) {
+// The exit code and the bytes written.
+std::pair<int, std::string> RunInProcessRaw(std::vector<std::string> args) {
   args.insert(args.begin(), "quadrelcmd");
   std::vector<const char*> argv;
   for (const std::string& arg : args)
@@ -36,8 +38,14 @@ Captured RunInProcess(std::vector<std::string> args) {
     exit_code = RunProgram(static_cast<int>(argv.size()), argv.data(), console, options);
   }
   std::fclose(out);
-  const std::string bytes(buffer, size);
+  std::string bytes(buffer, size);
   std::free(buffer);
+  return {exit_code, std::move(bytes)};
+}
+
+// The exit code and the text of a run whose output is code page 932.
+Captured RunInProcess(std::vector<std::string> args) {
+  auto [exit_code, bytes] = RunInProcessRaw(std::move(args));
   return {exit_code, test::FromCp932(bytes)};
 }
 
@@ -78,14 +86,77 @@ TEST(ConsoleRun, EngineOpenFailureIsReportedAndExitsWithSix) {
 }
 
 TEST(ConsoleRun, HelpAndVersion) {
-  const Captured version = RunInProcess({"--version"});
-  EXPECT_EQ(version.exit_code, kExitSuccess);
-  EXPECT_EQ(version.text, "quadrelcmd (Quadrel) 0.51\n");
-  const Captured help = RunInProcess({"-l", "--help"});
+  // Both follow the locale: UTF-8 under the C locale of the tests.
+  const auto [version_exit, version] = RunInProcessRaw({"--version"});
+  EXPECT_EQ(version_exit, kExitSuccess);
+  EXPECT_EQ(version, "quadrelcmd (Quadrel) 0.51\n");
+  const auto [help_exit, help_bytes] = RunInProcessRaw({"-l", "--help"});
+  const Captured help{help_exit, test::ConvertText(help_bytes, "UTF-8", "UTF-8")};
   EXPECT_EQ(help.exit_code, kExitSuccess);
   EXPECT_TRUE(help.text.starts_with(kBanner + "コマンドライン >quadrelcmd")) << help.text;
   EXPECT_EQ(help.text.find("エラー:"), std::string::npos);
-  EXPECT_NE(help.text.find("6 オープン・解析・変換のエラー\n"), std::string::npos);
+  EXPECT_NE(help.text.find("6 オープン・解析・変換のエラー、または復元できません\n"),
+            std::string::npos);
+}
+
+int g_restore_opens = 0;
+bool FailSecondOpen(FileOp op) {
+  return op == FileOp::kOpen && ++g_restore_opens == 2;
+}
+bool FailSecondWrite(FileOp op) {
+  static int writes = 0;
+  if (op == FileOp::kOpen) {
+    writes = 0;  // a new run
+  }
+  return op == FileOp::kWrite && ++writes == 2;
+}
+
+// Outcomes of a restore that real files cannot give at will: the video refuses to open for
+// writing, or a write fails.
+TEST(ConsoleRun, RestoreFailuresExitWithSix) {
+  const std::string sample = test::SamplePath("dvd_ntsc_43.mpg");
+  ASSERT_FALSE(sample.empty());
+  struct Case {
+    const char* what;
+    FileFaultHook fault;
+    std::string outcome;
+    bool some_written;
+  };
+  const Case cases[] = {
+      // Opens: the time (reading), then the restore's (reading and writing).
+      {"open", FailSecondOpen, "ファイルをオープンできません(R/W)\n", false},
+      {"write", FailSecondWrite, "復元に失敗しました\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    const std::string path = dir.File("clip.mpg");
+    std::filesystem::copy_file(sample, path);
+    const test::Bytes original = test::ReadFile(path);
+    ASSERT_EQ(RunInProcess({path}).exit_code, kExitSuccess);
+    const test::Bytes converted = test::ReadFile(path);
+    test::SetModificationTimeNs(path, 981173045123456789);
+
+    g_restore_opens = 0;
+    SetFileFaultHook(c.fault);
+    const Captured run = RunInProcess({"--restore", path});
+    SetFileFaultHook(nullptr);
+
+    EXPECT_EQ(run.exit_code, kExitFailed);
+    EXPECT_EQ(run.text, kBanner + "復元対象:" + path + "\n" + c.outcome);
+    const test::Bytes after = test::ReadFile(path);
+    if (c.some_written) {
+      // Every position but the failed one has its former byte again.
+      const std::vector<uint64_t> headers = test::FindSequenceHeaders(original);
+      ASSERT_GT(headers.size(), 2u);
+      EXPECT_EQ(after[headers[0] + 7], original[headers[0] + 7]);
+      EXPECT_EQ(after[headers[1] + 7], converted[headers[1] + 7]);
+      EXPECT_EQ(after[headers[2] + 7], original[headers[2] + 7]);
+    } else {
+      EXPECT_EQ(test::FirstDifference(converted, after), "equal");
+    }
+    EXPECT_EQ(test::ModificationTimeNs(path), 981173045123456789);
+  }
 }
 
 }  // namespace

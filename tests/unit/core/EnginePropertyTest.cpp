@@ -1,6 +1,7 @@
 // The engine's properties over many generated streams, sound and damaged: the file keeps its
 // size, every changed byte is in the backup file and holds the target code over its own
-// frame_rate_code, the backup file's first byte written back restores the original, and
+// frame_rate_code, each backup line's byte written back restores the original (also where the
+// matching headers carried other aspect codes than the first), and
 // header-list mode changes nothing (see tests/hardening/EngineProperties.h).
 #include <gtest/gtest.h>
 

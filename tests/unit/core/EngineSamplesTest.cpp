@@ -2,10 +2,13 @@
 // result.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 #include "core/Engine.h"
+#include "core/Restore.h"
 #include "core/SideFiles.h"
 #include "tests/support/RecordingHooks.h"
 #include "tests/support/TestFiles.h"
@@ -62,6 +65,36 @@ std::vector<uint8_t> SequenceHeaderBytes7(const std::string& path, const std::st
     }
   }
   return found;
+}
+
+// The sample aspect ratio of every decoded frame, in order, as FFprobe reads it.
+std::vector<std::string> FrameAspects(const std::string& path) {
+  const ProcessResult r =
+      RunProcess(kFfprobe, {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                            "frame=sample_aspect_ratio", "-of", "csv=p=0", path});
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  std::istringstream in(r.output);
+  std::vector<std::string> aspects;
+  std::string line;
+  while (std::getline(in, line)) {
+    while (!line.empty() && (line.back() == ',' || line.back() == '\r')) {
+      line.pop_back();
+    }
+    if (!line.empty()) {
+      aspects.push_back(line);
+    }
+  }
+  return aspects;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  EXPECT_EQ(start, text.size()) << "the last line has no CR LF";
+  return lines;
 }
 
 TEST(EngineSamples, ConvertedFilesDecodeTheSameWithTheNewAspect) {
@@ -122,6 +155,76 @@ TEST(EngineSamples, ConvertedFilesDecodeTheSameWithTheNewAspect) {
       converted[position] = backup->former_byte;
     }
     EXPECT_EQ(FirstDifference(original, converted), "equal");
+  }
+}
+
+// Encodes of different aspect codes joined into one stream (scripts/make-samples): every header
+// changes, the backup file keeps the own byte of each header whose code differs from the first
+// one's, and the restore gives the original back byte for byte, frame aspects included.
+TEST(EngineSamples, JoinedEncodesOfSeveralAspectsRestoreExactly) {
+  struct Case {
+    const char* sample;
+    const char* es_format;
+    int target;
+    const char* converted_aspect;  // every frame's sample aspect ratio after the conversion
+  };
+  const Case cases[] = {
+      {"mixed_pal.m2v", "raw", 2, "16:15"},         // 16:9, 4:3, 16:9 -> 4:3
+      {"mixed3_pal.m2v", "raw", 3, "64:45"},        // 4:3, 16:9, 1:1 -> 16:9
+      {"mixed_dvd.mpg", "mpeg2video", 2, "16:15"},  // 16:9, 4:3, 16:9 -> 4:3
+      {"mixed_dvd.mpg", "mpeg2video", 3, "64:45"},  // the 4:3 part only changes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sample << " to " << c.target);
+    const std::string sample = SamplePath(c.sample);
+    ASSERT_FALSE(sample.empty()) << "run scripts/make-samples";
+    TempDir dir;
+    const std::string video = dir.File(c.sample);
+    std::filesystem::copy_file(sample, video);
+    const Bytes original = ReadFile(video);
+    const std::vector<std::string> aspects = FrameAspects(video);
+    ASSERT_GE(std::set<std::string>(aspects.begin(), aspects.end()).size(), 2u);
+    // Headers whose byte 7 differs from the first one's, as FFmpeg extracts the stream.
+    const auto bytes7 = SequenceHeaderBytes7(video, c.es_format, dir);
+    ASSERT_GT(bytes7.size(), 2u);
+    const auto differing =
+        std::count_if(bytes7.begin(), bytes7.end(), [&](uint8_t b) { return b != bytes7[0]; });
+    ASSERT_GT(differing, 0);
+
+    RecordingHooks hooks;
+    ConversionJob job;
+    job.path = video;
+    job.target_aspect = c.target;
+    ASSERT_EQ(RewriteAspect(job, hooks, kDefaultHeaderSearchLimit), RC_BACKUP_CREATED);
+    for (const std::string& aspect : FrameAspects(video)) {
+      ASSERT_EQ(aspect, c.converted_aspect);
+    }
+
+    // "position" where the header held the first line's byte, "position byte" where it did not.
+    const std::string backup_path =
+        dir.File(std::filesystem::path(c.sample).stem().string() + ".ini");
+    const std::vector<std::string> lines = Lines(ReadText(backup_path));
+    ASSERT_EQ(lines.size(), bytes7.size() + 1);
+    EXPECT_EQ(lines[0], std::to_string(bytes7[0]));
+    long with_own_byte = 0;
+    for (size_t k = 1; k < lines.size(); ++k) {
+      const uint64_t position = std::stoull(lines[k]);
+      ASSERT_LT(position, original.size());
+      const uint8_t former = original[position];
+      EXPECT_EQ(former, bytes7[k - 1]);
+      const bool own = former != bytes7[0];
+      EXPECT_EQ(lines[k], std::to_string(position) + (own ? " " + std::to_string(former) : ""));
+      with_own_byte += own ? 1 : 0;
+    }
+    EXPECT_EQ(with_own_byte, differing);
+
+    const std::string backup = ReadText(backup_path);
+    const RestoreResult restored = RestoreFile(video);
+    EXPECT_EQ(restored.status, RestoreStatus::kRestored);
+    EXPECT_EQ(restored.bytes_written, bytes7.size());
+    EXPECT_EQ(FirstDifference(original, ReadFile(video)), "equal");
+    EXPECT_EQ(FrameAspects(video), aspects);
+    EXPECT_EQ(ReadText(backup_path), backup);
   }
 }
 

@@ -77,8 +77,9 @@ TEST_F(EngineTest, OnlyMatchingHeadersOfStreamE0Change) {
 
   const Outcome out = Convert(s.bytes(), 3);
   EXPECT_EQ(out.rc, RC_BACKUP_CREATED);
-  // A header that already carries the target is written again and recorded all the same.
-  EXPECT_EQ(out.backup, BackupText(36, {first + 7, already + 7, last + 7}));
+  // A header that already carries the target is written again and recorded all the same. Both
+  // later headers carried other codes than the first (3 and 15): each line keeps its own byte.
+  EXPECT_EQ(out.backup, MixedBackupText(36, {{first + 7}, {already + 7, 0x34}, {last + 7, 0xF4}}));
   EXPECT_EQ(ChangedPositions(s.bytes(), out.video), (std::vector<uint64_t>{first + 7, last + 7}));
   EXPECT_EQ(out.video[last + 7], 0x34);
 }

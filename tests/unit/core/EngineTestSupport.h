@@ -59,6 +59,25 @@ inline std::string BackupText(int former_byte, const std::vector<uint64_t>& posi
   return text;
 }
 
+// One line of a backup file: a position, and the header's own former byte when it differs from
+// the first line's (-1: none).
+struct BackupLine {
+  uint64_t position = 0;
+  int own_byte = -1;
+};
+
+inline std::string MixedBackupText(int former_byte, const std::vector<BackupLine>& lines) {
+  std::string text = std::to_string(former_byte) + "\r\n";
+  for (const BackupLine& line : lines) {
+    text += std::to_string(line.position);
+    if (line.own_byte >= 0) {
+      text += " " + std::to_string(line.own_byte);
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
 class EngineTest : public testing::Test {
 protected:
   std::string BackupPath() const { return dir_.File("clip.ini"); }

@@ -64,7 +64,10 @@ TEST_F(RestoreTest, ConvertThenRestoreGivesTheOriginalBack) {
     const char* sample;
     int target;
   };
-  const Case cases[] = {{"dvd_ntsc_43.mpg", 3}, {"dvd_pal_169.mpg", 2}, {"es_mpeg1.m1v", 12}};
+  // The mixed ones join encodes of different aspect codes: their headers do not all carry the
+  // first one's.
+  const Case cases[] = {{"dvd_ntsc_43.mpg", 3}, {"dvd_pal_169.mpg", 2}, {"es_mpeg1.m1v", 12},
+                        {"mixed_pal.m2v", 2},   {"mixed3_pal.m2v", 3},  {"mixed_dvd.mpg", 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sample);
     const std::string sample = SamplePath(c.sample);
@@ -116,6 +119,26 @@ TEST_F(RestoreTest, WritesTheWholeFormerByteAtEachListedPositionOnly) {
   EXPECT_EQ(FirstDifference(expected, ReadFile(Video())), "equal");
 }
 
+// A line with its own byte gets that byte; the others get the first line's. The old form (no
+// line with a second number) is the case above.
+TEST_F(RestoreTest, WritesEachLinesOwnByteWhereItHasOne) {
+  WriteFile(Video(), Counting(64));
+  // 0x33: 16:9 at 25 Hz; 0x23 (35): 4:3; 0x13 (19): 1:1; 51 as a second number changes nothing.
+  WriteText(Backup(), "51\r\n7\r\n20 35\r\n33\n40 19\r\n50 51\r\n63 0");
+  const Recorded r = Restore(Video());
+  EXPECT_EQ(r.result.status, RestoreStatus::kRestored);
+  EXPECT_EQ(r.result.line_count, 7u);
+  EXPECT_EQ(r.result.bytes_written, 6u);
+  Bytes expected = Counting(64);
+  expected[7] = 0x33;
+  expected[20] = 0x23;
+  expected[33] = 0x33;
+  expected[40] = 0x13;
+  expected[50] = 0x33;
+  expected[63] = 0x00;
+  EXPECT_EQ(FirstDifference(expected, ReadFile(Video())), "equal");
+}
+
 // A conversion stopped before its first match leaves a backup file of one line.
 TEST_F(RestoreTest, FirstLineOnlyWritesNothing) {
   WriteFile(Video(), Counting(64));
@@ -147,6 +170,15 @@ TEST_F(RestoreTest, AnInvalidBackupFileWritesNothing) {
       {"position at the end of the video", "36\r\n7\r\n64\r\n"},
       {"position beyond the end", "36\r\n7\r\n1000000\r\n"},
       {"position beyond 64 bits", "36\r\n7\r\n99999999999999999999\r\n"},
+      // The second number of a line: a byte after exactly one blank, nothing after it.
+      {"own byte above a byte", "36\r\n7\r\n20 256\r\n"},
+      {"own byte not a number", "36\r\n7\r\n20 x\r\n"},
+      {"two blanks before the own byte", "36\r\n7\r\n20  35\r\n"},
+      {"a blank after the own byte", "36\r\n7 35\r\n20 35 \r\n"},
+      {"a blank and no own byte", "36\r\n7\r\n20 \r\n"},
+      {"a third number", "36\r\n7\r\n20 35 35\r\n"},
+      {"own byte on the first line", "36 35\r\n7\r\n"},
+      {"sound own bytes, position beyond the end", "36\r\n7 35\r\n64 35\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

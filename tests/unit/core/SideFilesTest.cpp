@@ -75,13 +75,13 @@ TEST(SideFiles, BackupFileExampleAndReadBack) {
     // Until its first positions are on the device the file has its temporary name.
     EXPECT_FALSE(test::FileExists(path));
     EXPECT_EQ(test::ReadText(temp), "36\r\n");
-    writer.AppendPosition(2063);
-    writer.AppendPosition(4111);
+    writer.AppendPosition(2063, 36);
+    writer.AppendPosition(4111, 36);
     EXPECT_EQ(test::ReadText(temp), "36\r\n");  // queued, not written
     EXPECT_EQ(writer.Commit(), 2u);
     EXPECT_EQ(test::ReadText(path), "36\r\n2063\r\n4111\r\n");
     EXPECT_FALSE(test::FileExists(temp));
-    writer.AppendPosition(8207);
+    writer.AppendPosition(8207, 36);
     EXPECT_EQ(writer.Commit(), 1u);
     EXPECT_EQ(writer.Commit(), 0u);  // nothing queued
     EXPECT_TRUE(writer.Finish());
@@ -93,6 +93,33 @@ TEST(SideFiles, BackupFileExampleAndReadBack) {
   ASSERT_TRUE(contents.has_value());
   EXPECT_EQ(contents->former_byte, 36);
   EXPECT_EQ(contents->positions, (std::vector<uint64_t>{2063, 4111, 8207}));
+  EXPECT_EQ(contents->former_bytes, (std::vector<uint8_t>{36, 36, 36}));
+}
+
+// A 16:9 programme at 25 Hz (byte 0x33, 51) with 4:3 (0x23, 35) and 1:1 (0x13, 19) parts: only
+// the headers whose byte differs from the first line's get it as a second number.
+TEST(SideFiles, BackupFileKeepsEachDifferingHeadersOwnByte) {
+  TempDir dir;
+  const std::string path = dir.File("clip.ini");
+  const std::string expected = "51\r\n7\r\n2063 35\r\n4111\r\n6159 19\r\n8207 35\r\n";
+  {
+    BackupFileWriter writer;
+    ASSERT_TRUE(writer.Create(path, 51));
+    writer.AppendPosition(7, 51);
+    writer.AppendPosition(2063, 35);
+    writer.AppendPosition(4111, 51);
+    writer.AppendPosition(6159, 19);
+    writer.AppendPosition(8207, 35);
+    EXPECT_EQ(writer.Commit(), 5u);
+    EXPECT_EQ(writer.positions_written(), 5u);
+    EXPECT_TRUE(writer.Finish());
+  }
+  EXPECT_EQ(test::ReadText(path), expected);
+  const auto contents = ReadBackupFile(path);
+  ASSERT_TRUE(contents.has_value());
+  EXPECT_EQ(contents->former_byte, 51);
+  EXPECT_EQ(contents->positions, (std::vector<uint64_t>{7, 2063, 4111, 6159, 8207}));
+  EXPECT_EQ(contents->former_bytes, (std::vector<uint8_t>{51, 35, 51, 19, 35}));
 }
 
 TEST(SideFiles, BackupFileWithoutPositionsIsRemoved) {
@@ -102,8 +129,8 @@ TEST(SideFiles, BackupFileWithoutPositionsIsRemoved) {
     BackupFileWriter writer;
     ASSERT_TRUE(writer.Create(path, 51));
     EXPECT_EQ(test::ReadText(path + ".tmp"), "51\r\n");
-    writer.AppendPosition(2063);  // queued only: dropped at the end
-  }                               // ended by its destructor
+    writer.AppendPosition(2063, 51);  // queued only: dropped at the end
+  }                                   // ended by its destructor
   EXPECT_FALSE(test::FileExists(path));
   EXPECT_FALSE(test::FileExists(path + ".tmp"));
 }
@@ -144,9 +171,9 @@ TEST(SideFiles, BackupFileWriterFailures) {
       BackupFileWriter writer;
       created = writer.Create(path, 36);
       if (created) {
-        writer.AppendPosition(2063);
+        writer.AppendPosition(2063, 36);
         committed = writer.Commit();
-        writer.AppendPosition(4111);
+        writer.AppendPosition(4111, 36);
         EXPECT_EQ(writer.Commit(), 0u);  // nothing more after a failure
       }
     }
@@ -170,6 +197,7 @@ TEST(SideFiles, LeftoverTemporaryFile) {
   const Case cases[] = {
       {"first line only", "36\r\n", true, true},
       {"first line and a torn position", "36\r\n20", true, true},
+      {"positions with their own bytes", "36\r\n2063 35\r\n40", true, true},
       {"someone else's file", "notes for clip\n", false, false},
   };
   for (const Case& c : cases) {
@@ -186,9 +214,10 @@ TEST(SideFiles, LeftoverTemporaryFile) {
       EXPECT_EQ(test::ReadText(path + ".tmp"), c.temp_text);
       continue;
     }
-    writer.AppendPosition(7);
-    EXPECT_EQ(writer.Commit(), 1u);
-    EXPECT_EQ(test::ReadText(path), "51\r\n7\r\n");
+    writer.AppendPosition(7, 51);
+    writer.AppendPosition(2063, 35);
+    EXPECT_EQ(writer.Commit(), 2u);
+    EXPECT_EQ(test::ReadText(path), "51\r\n7\r\n2063 35\r\n");
   }
 }
 
@@ -198,27 +227,48 @@ TEST(SideFiles, ReadBackupFileIsStrict) {
     bool ok;
     uint8_t former_byte;
     std::vector<uint64_t> positions;
+    std::vector<uint8_t> former_bytes;
   };
   const Case cases[] = {
-      {"36\r\n2063\r\n4111\r\n", true, 36, {2063, 4111}},
-      {"36\n2063\n4111\n", true, 36, {2063, 4111}},  // LF alone
-      {"36\r\n2063\n4111", true, 36, {2063, 4111}},  // mixed, no line end at the end
-      {"51\r\n", true, 51, {}},                      // a conversion that matched nothing
-      {"255\r\n9223372036854775807\r\n", true, 255, {9223372036854775807ull}},
-      {"", false, 0, {}},
-      {"\r\n", false, 0, {}},
-      {"256\r\n", false, 0, {}},  // not a byte
-      {"-1\r\n", false, 0, {}},
-      {"36\r\n2063\r\n\r\n", false, 0, {}},  // an empty line
-      {"36\r\n\r\n2063\r\n", false, 0, {}},
-      {"36\r\n 2063\r\n", false, 0, {}},
-      {"36\r\n2063 \r\n", false, 0, {}},
-      {"36\r\n20x3\r\n", false, 0, {}},
-      {"36\r\n+2063\r\n", false, 0, {}},
-      {"36\r2063\r\n", false, 0, {}},  // a CR without its LF
-      {"36\r\n2063\r", false, 0, {}},
-      {"36\r\n9223372036854775808\r\n", false, 0, {}},  // beyond a signed 64-bit position
-      {"36\r\n99999999999999999999999\r\n", false, 0, {}},
+      {"36\r\n2063\r\n4111\r\n", true, 36, {2063, 4111}, {36, 36}},
+      {"36\n2063\n4111\n", true, 36, {2063, 4111}, {36, 36}},  // LF alone
+      {"36\r\n2063\n4111", true, 36, {2063, 4111}, {36, 36}},  // mixed, no line end at the end
+      {"51\r\n", true, 51, {}, {}},                            // a conversion that matched nothing
+      {"255\r\n9223372036854775807\r\n", true, 255, {9223372036854775807ull}, {255}},
+      // A position with its header's own byte after one blank.
+      {"51\r\n7\r\n2063 35\r\n4111\r\n", true, 51, {7, 2063, 4111}, {51, 35, 51}},
+      {"51\n7 0\n8 255\n9 51", true, 51, {7, 8, 9}, {0, 255, 51}},
+      {"36\r\n9223372036854775807 255\r\n", true, 36, {9223372036854775807ull}, {255}},
+      {"", false, 0, {}, {}},
+      {"\r\n", false, 0, {}, {}},
+      {"256\r\n", false, 0, {}, {}},  // not a byte
+      {"-1\r\n", false, 0, {}, {}},
+      {"36\r\n2063\r\n\r\n", false, 0, {}, {}},  // an empty line
+      {"36\r\n\r\n2063\r\n", false, 0, {}, {}},
+      {"36\r\n 2063\r\n", false, 0, {}, {}},
+      {"36\r\n2063 \r\n", false, 0, {}, {}},
+      {"36\r\n20x3\r\n", false, 0, {}, {}},
+      {"36\r\n+2063\r\n", false, 0, {}, {}},
+      {"36\r2063\r\n", false, 0, {}, {}},  // a CR without its LF
+      {"36\r\n2063\r", false, 0, {}, {}},
+      {"36\r\n9223372036854775808\r\n", false, 0, {}, {}},  // beyond a signed 64-bit position
+      {"36\r\n99999999999999999999999\r\n", false, 0, {}, {}},
+      {"36\r\n123 256\r\n", false, 0, {}, {}},  // not a byte
+      {"36\r\n123 1000\r\n", false, 0, {}, {}},
+      {"36\r\n123 x\r\n", false, 0, {}, {}},
+      {"36\r\n123 -1\r\n", false, 0, {}, {}},
+      {"36\r\n123 +35\r\n", false, 0, {}, {}},
+      {"36\r\n123  35\r\n", false, 0, {}, {}},  // two blanks
+      {"36\r\n123 35 \r\n", false, 0, {}, {}},  // a trailing blank
+      {"36\r\n123 35 ", false, 0, {}, {}},      // ... also at the file's end
+      {"36\r\n123 \r\n", false, 0, {}, {}},
+      {"36\r\n 123 35\r\n", false, 0, {}, {}},
+      {"36\r\n123 35 7\r\n", false, 0, {}, {}},  // a third number
+      {"36\r\n123\t35\r\n", false, 0, {}, {}},
+      {"36\r\n123 35\r", false, 0, {}, {}},
+      {"36\r\n9223372036854775808 35\r\n", false, 0, {}, {}},
+      {"36 35\r\n123\r\n", false, 0, {}, {}},  // the first line holds one number only
+      {"36\r\n2063\r\n4111 35 \r\n", false, 0, {}, {}},
   };
   TempDir dir;
   const std::string path = dir.File("clip.ini");
@@ -230,6 +280,7 @@ TEST(SideFiles, ReadBackupFileIsStrict) {
     if (c.ok) {
       EXPECT_EQ(contents->former_byte, c.former_byte);
       EXPECT_EQ(contents->positions, c.positions);
+      EXPECT_EQ(contents->former_bytes, c.former_bytes);
     }
   }
   EXPECT_FALSE(ReadBackupFile(dir.File("missing.ini")).has_value());

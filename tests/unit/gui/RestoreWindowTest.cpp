@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/LargeFile.h"
 #include "core/Restore.h"
 #include "tests/unit/gui/RunFixture.h"
@@ -43,6 +45,46 @@ TEST_F(RestoreWindow, ConvertThenRestoreGivesTheOriginalBackEvenTwice) {
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join("|").toStdString();
 }
 
+// Files whose matching headers carry different aspect codes (joined encodes): executed with the
+// planned targets, then restored, each comes back byte for byte, its other codes included.
+TEST_F(RestoreWindow, MixedAspectFilesComeBackWithEveryHeadersOwnCode) {
+  struct Case {
+    const char* sample;
+    const char* name;
+    std::set<int> codes;  // of the original's headers
+    int target;           // planned: the other one of 4:3 and 16:9 than the first header's
+  };
+  const Case cases[] = {{"mixed_pal.m2v", "a.m2v", {2, 3}, 2},
+                        {"mixed3_pal.m2v", "b.m2v", {1, 2, 3}, 3},
+                        {"mixed_dvd.mpg", "c.mpg", {2, 3}, 2}};
+  std::vector<std::string> paths;
+  std::vector<Bytes> originals;
+  for (const Case& c : cases) {
+    if (SamplePath(c.sample).empty()) {
+      GTEST_SKIP() << "sample " << c.sample << " missing; run scripts/make-samples";
+    }
+    paths.push_back(CopySample(c.sample, c.name));
+    originals.push_back(ReadFile(paths.back()));
+    ASSERT_EQ(AspectCodes(paths.back()), c.codes);
+  }
+  List(paths);
+  ASSERT_TRUE(ExecuteAll());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(AspectCodes(paths[i]), std::set<int>{cases[i].target});
+    // Some lines carry the header's own byte after the position.
+    EXPECT_NE(ReadText(*BackupFilePathFor(paths[i])).find(' '), std::string::npos);
+  }
+
+  ASSERT_TRUE(RestoreAll());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(Status(static_cast<int>(i)), Utf8("復元済"));
+    EXPECT_EQ(FirstDifference(originals[i], ReadFile(paths[i])), "equal");
+  }
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join("|").toStdString();
+}
+
 bool FailEveryWrite(FileOp op) {
   return op == FileOp::kWrite;
 }
@@ -61,6 +103,11 @@ TEST_F(RestoreWindow, EachRowGetsItsRestoreOutcome) {
       {"first_line_only.m2v", "36\r\n", false, "復元済"},
       {"beyond_the_end.m2v", "36\r\n7\r\n99999999\r\n", false, "復元ファイルが不正です"},
       {"not_a_number.m2v", "thirty-six\r\n7\r\n", false, "復元ファイルが不正です"},
+      // A line's own byte: one blank, a number 0-255, nothing after it.
+      {"own_byte_256.m2v", "36\r\n7 256\r\n", false, "復元ファイルが不正です"},
+      {"own_byte_x.m2v", "36\r\n7 x\r\n", false, "復元ファイルが不正です"},
+      {"own_byte_two_blanks.m2v", "36\r\n7  35\r\n", false, "復元ファイルが不正です"},
+      {"own_byte_trailing_blank.m2v", "36\r\n7 35 \r\n", false, "復元ファイルが不正です"},
       {"deleted.m2v", "36\r\n7\r\n", true, "ファイルをオープンできません(R/W)"},
       {"deleted_no_backup.m2v", nullptr, true, "復元ファイルがありません"},
       {"write_fails.m2v", "36\r\n7\r\n", false, "復元に失敗しました"},

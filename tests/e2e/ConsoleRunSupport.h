@@ -1,0 +1,71 @@
+// Shared by the console end-to-end tests of the long options: running quadrelcmd with its
+// output kept as raw bytes, and copies of the FFmpeg samples with a known old modification time.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestFiles.h"
+
+namespace quadrel::test {
+
+inline const std::string kConsoleBanner =
+    "\n-------------------------------------------------\nQuadrel CUI版 v0.51\n";
+
+// The usage text as --help and a refused option print it: all but its "no file name" line.
+inline const std::string kConsoleUsage =
+    "コマンドライン >quadrelcmd [-o -l -r] ファイル名(xxx.mpg)\n"
+    "オプション説明\n"
+    "-l sequence headerのリストアップ\n"
+    "-onn 出力アスペクト比の指定(nnはアスペクトの番号)\n"
+    "MPEG-1の場合、VideoCD規格は12\n"
+    "MPEG-2の場合、4:3が2,16:9が3\n"
+    "例) quadrelcmd -o3 mpeg2file.mpg\n"
+    "mpeg2file.mpgを16:9に変換します。\n"
+    "-r ヘッダー範囲検索をする\n"
+    "※範囲長は、256バイト(固定)\n\n"
+    "オプションを指定しない場合\n"
+    "MPEG1...VCD規格(4:3)へ変換\n"
+    "MPEG2...4:3<-->16:9を相互変換\n\n";
+
+// quadrelcmd's exit code and standard output as written; standard error must stay empty.
+inline ProcessResult RunQuadrelcmd(const std::vector<std::string>& args,
+                                   const std::vector<std::string>& env = {}) {
+  ProcessResult result = RunProcess(BinaryPath("quadrelcmd"), args, env);
+  EXPECT_EQ(result.errors, "") << "nothing may go to standard error";
+  return result;
+}
+
+// Replaces each progress report ("処理中(N%) time\r") by "<progress>\r" after checking its form.
+inline std::string MaskConsoleProgress(const std::string& text) {
+  static const std::regex progress(
+      "処理中\\((100|[1-9]?[0-9])%\\) (経過/残り時間 [0-9]+:[0-9]{2}/約[0-9]+(分|秒))?\r");
+  return std::regex_replace(text, progress, "<progress>\r");
+}
+
+class ConsoleRunFixture : public ::testing::Test {
+protected:
+  // Copies a sample into the temporary folder, with an old modification time to check against.
+  // Empty (after a failure) when the sample is missing.
+  std::string Copy(const std::string& sample, const std::string& name) {
+    const std::string source = SamplePath(sample);
+    if (source.empty()) {
+      ADD_FAILURE() << "sample missing: " << sample << "; run scripts/make-samples";
+      return {};
+    }
+    const std::string path = dir_.File(name);
+    std::filesystem::remove(path);
+    std::filesystem::copy_file(source, path);
+    SetModificationTimeNs(path, kOldTime);
+    return path;
+  }
+
+  static constexpr int64_t kOldTime = 981173045123456789;  // 2001-02-03, with nanoseconds
+  TempDir dir_;
+};
+
+}  // namespace quadrel::test
