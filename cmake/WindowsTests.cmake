@@ -29,7 +29,7 @@ list(REMOVE_ITEM QUADREL_SUPPORT_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/Tes
 add_library(quadrel_test_support STATIC ${QUADREL_SUPPORT_SOURCES}
             ${PROJECT_SOURCE_DIR}/tests/support/win32/TestFilesWin32.cpp)
 target_include_directories(quadrel_test_support PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(quadrel_test_support PUBLIC quadrel_core GTest::gtest
+target_link_libraries(quadrel_test_support PUBLIC quadrel_core
                                            PRIVATE quadrel_warnings)
 # Unix paths: under Wine they resolve on the drive that maps the Unix root.
 target_compile_definitions(quadrel_test_support PUBLIC

@@ -166,12 +166,12 @@ void BackupFileWriter::AppendPosition(uint64_t position, uint8_t former_byte) {
   ++queued_count_;
 }
 
-size_t BackupFileWriter::KeepWholeLines(uint32_t written) {
+size_t BackupFileWriter::KeepWholeLines(const std::string& lines, uint32_t written) {
   const size_t line_end_bytes = std::strlen(kSideFileLineEnd);
   size_t whole_bytes = 0;
   size_t whole_lines = 0;
   for (size_t at = 0;;) {
-    const size_t end = queued_.find(kSideFileLineEnd, at);
+    const size_t end = lines.find(kSideFileLineEnd, at);
     if (end == std::string::npos || end + line_end_bytes > written) {
       break;
     }
@@ -187,27 +187,25 @@ size_t BackupFileWriter::KeepWholeLines(uint32_t written) {
   return whole_lines;
 }
 
-size_t BackupFileWriter::Commit() {
-  const size_t count = queued_count_;
-  std::string lines;
-  lines.swap(queued_);
+BackupFileWriter::Lines BackupFileWriter::TakeQueued() {
+  Lines lines{std::move(queued_), queued_count_};
+  queued_.clear();
   queued_count_ = 0;
-  if (!open_ || broken_) {
+  return lines;
+}
+
+size_t BackupFileWriter::Commit(Lines lines) {
+  if (!open_ || broken_ || lines.count == 0) {
     return 0;
   }
-  if (count == 0) {
-    return 0;
-  }
-  const auto bytes = static_cast<uint32_t>(lines.size());
-  const uint32_t written = WriteAt(file_, length_, lines.data(), bytes);
-  size_t kept = count;
+  const auto bytes = static_cast<uint32_t>(lines.text.size());
+  const uint32_t written = WriteAt(file_, length_, lines.text.data(), bytes);
+  size_t kept = lines.count;
   if (written == bytes) {
     length_ += bytes;
   } else {
     broken_ = true;
-    queued_.swap(lines);  // KeepWholeLines looks at them
-    kept = written == 0 ? 0 : KeepWholeLines(written);
-    queued_.clear();
+    kept = written == 0 ? 0 : KeepWholeLines(lines.text, written);
     if (kept == 0) {
       return 0;
     }

@@ -72,13 +72,23 @@ public:
   // reaches the file before Commit.
   void AppendPosition(uint64_t position, uint8_t former_byte);
 
-  // Puts the queued lines on the storage device under the backup file's own name: one write, one
-  // sync (and at the first commit the rename and the folder's sync). Returns how many of the
-  // queued positions are there now, in their order: all of them; none when a step failed; or,
-  // when the write reached the file only in part (a full disk), the ones whose whole lines did
-  // (the torn line is cut off again). Whatever was not committed is dropped, and every later
-  // commit returns 0.
-  size_t Commit();
+  // Lines queued and not committed yet.
+  struct Lines {
+    std::string text;  // line ends included
+    size_t count = 0;
+  };
+  // Takes the queued lines out, for a commit made elsewhere; the queue starts empty again.
+  Lines TakeQueued();
+
+  // Puts `lines` on the storage device under the backup file's own name: one write, one sync (and
+  // at the first commit the rename and the folder's sync). Returns how many of their positions
+  // are there now, in their order: all of them; none when a step failed; or, when the write
+  // reached the file only in part (a full disk), the ones whose whole lines did (the torn line is
+  // cut off again). After a failure every later commit returns 0. May run on another thread than
+  // AppendPosition and TakeQueued, but never beside another Commit, Create or Finish.
+  size_t Commit(Lines lines);
+  // Commits the queued lines.
+  size_t Commit() { return Commit(TakeQueued()); }
 
   // Ends the file. A file that holds no committed position is closed and its temporary file
   // removed (false when the removal failed). Positions queued but not committed are dropped.
@@ -92,9 +102,9 @@ public:
   bool removed() const { return removed_; }
 
 private:
-  // The queued lines went to the file only up to `written` bytes: cut it back to the whole lines
-  // among them and return their count.
-  size_t KeepWholeLines(uint32_t written);
+  // `lines` went to the file only up to `written` bytes: cut it back to the whole lines among
+  // them and return their count.
+  size_t KeepWholeLines(const std::string& lines, uint32_t written);
   bool Publish();
 
   LargeFile file_;

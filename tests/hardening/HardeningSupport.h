@@ -24,38 +24,6 @@
 
 namespace quadrel::test {
 
-// A fresh folder in memory where the system has /dev/shm (a sync costs nothing there, and these
-// tests convert hundreds of times), else in the temporary folder; removed with its contents.
-class ScratchDir {
-public:
-  ScratchDir() {
-    std::error_code ignored;
-    if (!std::filesystem::is_directory("/dev/shm", ignored)) {
-      return;
-    }
-    static int counter = 0;
-    path_ = std::filesystem::path("/dev/shm") /
-            ("quadrel-hardening-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    if (!path_.empty()) {
-      std::filesystem::remove_all(path_, ignored);
-    }
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  std::string File(const std::string& name) const {
-    return path_.empty() ? fallback_.File(name) : (path_ / name).string();
-  }
-
-private:
-  std::filesystem::path path_;
-  TempDir fallback_;
-};
-
 // A whole file in one read (these tests read a 2 MiB video hundreds of times).
 inline Bytes ReadWhole(const std::string& path) {
   Bytes bytes(std::filesystem::file_size(path));

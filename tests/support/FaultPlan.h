@@ -4,7 +4,7 @@
 // the order of every call the process makes.
 //
 // The plan is process-wide (the core's seam is one hook): one plan at a time, installed by a
-// ScopedFaultPlan. Safe to be asked from several threads. No test framework in here: the unit
+// ScopedFaultPlan before the files it names are opened (the seam notes a file's name at its open). Safe to be asked from several threads. No test framework in here: the unit
 // tests, the hardening tests and the fuzz targets all use it.
 #pragma once
 
