@@ -10,12 +10,13 @@
 #include <string_view>
 
 #include "core/TextFormat.h"
+#include "quadrel/Version.h"
 
 namespace quadrel::cli {
 
 namespace text {
 inline constexpr const char* kBannerRule = "\n-------------------------------------------------\n";
-inline constexpr const char* kBannerLine = "Quadrel CUI版 v0.51\n";
+inline constexpr const char* kBannerLine = "Quadrel CUI版 v" QUADREL_VERSION "\n";
 inline constexpr const char* kUsage[] = {
     "コマンドライン >quadrelcmd [-o -l -r] ファイル名(xxx.mpg)\n",
     "オプション説明\n",
@@ -32,7 +33,7 @@ inline constexpr const char* kUsage[] = {
     "MPEG2...4:3<-->16:9を相互変換\n\n",
     "エラー:ファイル名が指定されていません\n\n",
 };
-inline constexpr const char* kVersionLine = "quadrelcmd (Quadrel) 0.51\n";
+inline constexpr const char* kVersionLine = "quadrelcmd (Quadrel) " QUADREL_VERSION "\n";
 // --help: the usage text, then these.
 inline constexpr const char* kLongOptions =
     "長いオプション\n"

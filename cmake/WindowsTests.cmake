@@ -1,45 +1,62 @@
 # The core's unit tests as a Windows program, for the mingw-w64 cross-build (run under Wine by
 # scripts/cross-build-windows). googletest is built from Debian's source package, since the
-# host's libgtest is a Linux library. The console's unit and end-to-end tests stay Linux-only:
-# they rely on POSIX streams and on exact "\n" line ends, which a Windows C runtime writes as
-# "\r\n".
-option(QUADREL_WINDOWS_TESTS "Build the core's unit tests for Windows (cross-build only)" OFF)
-if(NOT QUADREL_WINDOWS_TESTS)
-  return()
-endif()
-if(NOT WIN32 OR QUADREL_BUILD_TESTS)
-  message(FATAL_ERROR "QUADREL_WINDOWS_TESTS is for a Windows build with QUADREL_BUILD_TESTS=OFF")
-endif()
-
+# host's libgtest is a Linux library; without those sources the tests are skipped with a note.
+# The console's unit and end-to-end tests stay Linux-only: they rely on POSIX streams and on
+# exact "\n" line ends, which a Windows C runtime writes as "\r\n".
 set(QUADREL_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "googletest sources")
 if(NOT EXISTS ${QUADREL_GTEST_SOURCE_DIR}/CMakeLists.txt)
-  message(FATAL_ERROR "googletest sources not found in ${QUADREL_GTEST_SOURCE_DIR} "
-                      "(Debian package 'googletest')")
+  message(STATUS "googletest sources not found in ${QUADREL_GTEST_SOURCE_DIR} (Debian package "
+                 "'googletest'): the Windows tests are not built")
+  return()
 endif()
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${QUADREL_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-enable_testing()
 set(QUADREL_SAMPLES_DIR ${CMAKE_BINARY_DIR}/samples)
 
 # The shared helpers as on Linux, with the Windows form of the file and process helpers.
-file(GLOB QUADREL_SUPPORT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
-list(REMOVE_ITEM QUADREL_SUPPORT_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/TestFilesPosix.cpp)
-add_library(quadrel_test_support STATIC ${QUADREL_SUPPORT_SOURCES}
-            ${PROJECT_SOURCE_DIR}/tests/support/win32/TestFilesWin32.cpp)
+add_library(quadrel_test_support STATIC
+  ${PROJECT_SOURCE_DIR}/tests/support/RecordingHooks.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/StreamBuilder.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/TestFiles.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/TsBuilder.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/win32/TestFilesWin32.cpp)
 target_include_directories(quadrel_test_support PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(quadrel_test_support PUBLIC quadrel_core
                                            PRIVATE quadrel_warnings)
-# Unix paths: under Wine they resolve on the drive that maps the Unix root.
+# Unix paths: under Wine they resolve on the drive that maps the Unix root. No host tools: the
+# suites that need them are filtered out below.
 target_compile_definitions(quadrel_test_support PUBLIC
   QUADREL_SAMPLES_DIR="${QUADREL_SAMPLES_DIR}"
   QUADREL_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
-  QUADREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  QUADREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+  QUADREL_FFMPEG=""
+  QUADREL_FFPROBE=""
+  QUADREL_TIMEOUT="")
 
-file(GLOB QUADREL_CORE_TEST_SOURCES CONFIGURE_DEPENDS
-     ${PROJECT_SOURCE_DIR}/tests/unit/core/*.cpp)
-add_executable(quadrel_core_tests ${QUADREL_CORE_TEST_SOURCES})
+add_executable(quadrel_core_tests
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/AnalysisSamplesTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/AnalysisTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/BitFieldsTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/CodeTablesTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/ContainerTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/EngineFailureTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/EnginePropertyTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/EngineSamplesTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/EngineTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/FileTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/HeaderMatcherTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/LargeFileTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/MixedAspectTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/ProbeTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/RestoreTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/SideFilesTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/TransportStreamTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/TsPacketTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/TsProbeSamplesTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/TsTablesTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/WalkerTest.cpp)
 target_link_libraries(quadrel_core_tests PRIVATE quadrel_test_support GTest::gtest_main
                                                  quadrel_warnings)
 # Tests left to the Linux build, where they run in full:

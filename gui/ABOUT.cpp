@@ -35,6 +35,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     return item;
   };
   ProductName = label("ProductName", "Quadrel", 88, 16);
+  // The about box's own label as the form design has it, not the programs' version
+  // (QUADREL_VERSION, which the console shows).
   Version = label("Version", "0.94", 88, 35);
   Comments =
       label("Comments", QString::fromUtf8("MPEGファイルのアスペクト比を書き換えます"), 8, 112);

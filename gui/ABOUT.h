@@ -16,6 +16,8 @@ public:
   // Created hidden, over the main window.
   explicit TAboutBox(QWidget* parent);
 
+private:
+  // The form's controls; others find them by these object names.
   QFrame* Panel1 = nullptr;
   QLabel* ProgramIcon = nullptr;
   QLabel* ProductName = nullptr;

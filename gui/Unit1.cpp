@@ -9,35 +9,28 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QFrame>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPainter>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QStatusBar>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QUrl>
-#include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/Analysis.h"
 #include "gui/ABOUT.h"
 #include "gui/FileIntake.h"
-#include "gui/FormFont.h"
+#include "gui/Locations.h"
 #include "gui/ResultTexts.h"
 #include "gui/Settings.h"
 #include "gui/Unit2.h"
@@ -45,47 +38,14 @@
 namespace quadrel::gui {
 namespace {
 
-constexpr int kDesignClientHeight = 341;
 constexpr int kStartWidth = 850;
-constexpr int kPanelHeight = 49;
 
-const char* const kAspectPrompt = "アスペクト比を選択してください";
-const char* const kEasyLines[] = {"MPEG-1 VideoCD 4:3に変換",
-                                  "MPEG-2: 4:3<->16:9を自動で決めます。"};
 const char* const kAreaSearchCaption = "ヘッダーを範囲検索する(%1)(&S)";
 const char* const kSettingsNotWritten = "%1に書き込めません";
-const char* const kHelpFile = "quadrel.chm";
-// Where an installation keeps the HTML help, below a data folder such as /usr/share.
-const char* const kInstalledHelp = "quadrel/help/index.html";
-
-struct ColumnDesign {
-  const char* caption;
-  int width;
-};
-const ColumnDesign kColumns[kColumnCount] = {
-    {"状況", 150},      {"ファイル名", 100}, {"パス名", 50},    {"MPEG", 40},
-    {"Aspect(元)", 70}, {"Aspect(先)", 70},  {"MPEG情報", 300}, {"stream", 60},
-};
 
 QString Text(const char* utf8) {
   return QString::fromUtf8(utf8);
 }
-
-// Grid lines between the cells of the list, as a report view draws them.
-class GridLineDelegate : public QStyledItemDelegate {
-public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-
-  void paint(QPainter* painter, const QStyleOptionViewItem& option,
-             const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(painter, option, index);
-    painter->save();
-    painter->setPen(QColor(208, 208, 208));
-    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
-    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
-    painter->restore();
-  }
-};
 
 // The local files among a drag's URLs, in the order given.
 QStringList LocalFiles(const QMimeData* mime) {
@@ -101,41 +61,11 @@ QStringList LocalFiles(const QMimeData* mime) {
   return paths;
 }
 
-QLabel* ModeLabel(const char* text, QWidget* parent) {
-  auto* label = new QLabel(Text(text), parent);
-  label->setFont(FormFont(16));
-  label->setAutoFillBackground(true);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  label->setPalette(palette);
-  label->move(8, 12);
-  label->adjustSize();
-  return label;
-}
-
 }  // namespace
 
 TForm1::TForm1(Options options, QWidget* parent)
     : QMainWindow(parent), options_(std::move(options)) {
-  setObjectName("Form1");
-  setWindowTitle("Quadrel");
-  setFont(FormFont(11));
-  BuildPanels();
-  BuildList();
-  BuildStatus();
-  BuildMenu();
-
-  auto* client = new QWidget(this);
-  auto* layout = new QVBoxLayout(client);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(PnlEasy);
-  layout->addWidget(PnlPro);
-  layout->addWidget(ListView1, 1);
-  layout->addWidget(ProgressBar1);
-  setCentralWidget(client);
-  resize(width(), menuBar()->sizeHint().height() + kDesignClientHeight);
-
+  BuildForm();
   FormCreate();
   AboutBox = new TAboutBox(this);
   Form2 = new TForm2(this);
@@ -154,130 +84,6 @@ TForm1::~TForm1() {
   worker_.waitForDone();
   run_.reset();  // what the worker posted meanwhile is dropped
   FormDestroy();
-}
-
-void TForm1::BuildPanels() {
-  PnlEasy = new QFrame(this);
-  PnlEasy->setObjectName("PnlEasy");
-  PnlEasy->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  PnlEasy->setFixedHeight(kPanelHeight);
-  Label1 = ModeLabel("自動", PnlEasy);
-  Label1->setObjectName("Label1");
-  Memo1 = new QPlainTextEdit(PnlEasy);
-  Memo1->setObjectName("Memo1");
-  Memo1->setReadOnly(true);
-  Memo1->setFrameShape(QFrame::NoFrame);
-  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  Memo1->document()->setDocumentMargin(0);
-  Memo1->viewport()->setBackgroundRole(QPalette::Window);
-  Memo1->setGeometry(48, 8, 217, 33);
-
-  PnlPro = new QFrame(this);
-  PnlPro->setObjectName("PnlPro");
-  PnlPro->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  PnlPro->setFixedHeight(kPanelHeight);
-  PnlPro->setVisible(false);
-  Label2 = ModeLabel("手動", PnlPro);
-  Label2->setObjectName("Label2");
-  ComboBox1 = new QComboBox(PnlPro);
-  ComboBox1->setObjectName("ComboBox1");
-  ComboBox1->setEditable(true);
-  ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-  ComboBox1->setGeometry(54, 6, 171, ComboBox1->sizeHint().height());
-}
-
-void TForm1::BuildList() {
-  ListView1 = new QTreeWidget(this);
-  ListView1->setObjectName("ListView1");
-  ListView1->setColumnCount(kColumnCount);
-  QStringList captions;
-  for (const ColumnDesign& column : kColumns) {
-    captions << Text(column.caption);
-  }
-  ListView1->setHeaderLabels(captions);
-  for (int i = 0; i < kColumnCount; ++i) {
-    ListView1->setColumnWidth(i, kColumns[i].width);
-  }
-  ListView1->header()->setStretchLastSection(false);
-  ListView1->header()->setSectionsMovable(false);
-  ListView1->setRootIsDecorated(false);
-  ListView1->setItemsExpandable(false);
-  ListView1->setUniformRowHeights(true);
-  ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ListView1->setAllColumnsShowFocus(true);
-  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ListView1->setItemDelegate(new GridLineDelegate(ListView1));
-
-  ProgressBar1 = new QProgressBar(this);
-  ProgressBar1->setObjectName("ProgressBar1");
-  ProgressBar1->setRange(0, 100);
-  ProgressBar1->setValue(0);
-  ProgressBar1->setTextVisible(false);
-  ProgressBar1->setFixedHeight(17);
-}
-
-void TForm1::BuildStatus() {
-  StatusBar1 = statusBar();
-  StatusBar1->setObjectName("StatusBar1");
-  StatusBar1->setFixedHeight(18);
-  const int widths[] = {250, 200};
-  for (size_t i = 0; i < panels_.size(); ++i) {
-    auto* panel = new QLabel(StatusBar1);
-    panel->setObjectName(QString("StatusBar1Panel%1").arg(i));
-    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panel->setFixedWidth(widths[i]);
-    StatusBar1->addWidget(panel);
-    panels_[i] = panel;
-  }
-}
-
-void TForm1::BuildMenu() {
-  QMenuBar* bar = menuBar();
-  bar->setObjectName("MainMenu1");
-  const auto command = [this, bar](const char* name, const char* caption, void (TForm1::*slot)()) {
-    QAction* action = bar->addAction(Text(caption));
-    action->setObjectName(name);
-    connect(action, &QAction::triggered, this, slot);
-    return action;
-  };
-  E1 = command("E1", "実行(&E)", &TForm1::E1Click);
-  N1 = command("N1", "復元(&B)", &TForm1::N1Click);
-  S1 = command("S1", "変更(&C)", &TForm1::S1Click);
-  S1->setEnabled(false);
-  M1 = command("M1", "モード切替(&M)", &TForm1::M1Click);
-
-  N3 = bar->addMenu(Text("設定(&S)"));
-  N3->setObjectName("N3");
-  keepupdate = N3->addAction(Text("更新日時を保持する(&K)"));
-  keepupdate->setObjectName("keepupdate");
-  keepupdate->setCheckable(true);
-  keepupdate->setChecked(true);
-  connect(keepupdate, &QAction::toggled, this, &TForm1::keepupdateClick);
-  AreaSearch = N3->addAction(Text("ヘッダーを範囲検索する(&S)"));
-  AreaSearch->setObjectName("AreaSearch");
-  AreaSearch->setCheckable(true);
-  connect(AreaSearch, &QAction::toggled, this, &TForm1::AreaSearchClick);
-
-  H1 = bar->addMenu(Text("ヘルプ(&H)"));
-  H1->setObjectName("H1");
-  V1 = H1->addAction(Text("バージョン情報(&V)"));
-  V1->setObjectName("V1");
-  connect(V1, &QAction::triggered, this, &TForm1::V1Click);
-  N2 = H1->addAction(Text("ヘルプ"));
-  N2->setObjectName("N2");
-  connect(N2, &QAction::triggered, this, &TForm1::N2Click);
-
-  SysMenu = bar->addMenu(Text("ウィンドウ(&W)"));
-  SysMenu->setObjectName("SysMenu");
-  SysMove = SysMenu->addAction(Text("移動(&M)"));
-  SysMove->setObjectName("SysMove");
-  connect(SysMove, &QAction::triggered, this, &TForm1::SysMoveClick);
-  SysTopLeft = SysMenu->addAction(Text("左上に移動"));
-  SysTopLeft->setObjectName("SysTopLeft");
-  connect(SysTopLeft, &QAction::triggered, this, &TForm1::SysTopLeftClick);
 }
 
 void TForm1::FormCreate() {
@@ -356,6 +162,10 @@ void TForm1::SetPanelText(int panel, const QString& text) {
 
 QString TForm1::PanelText(int panel) const {
   return panels_.at(static_cast<size_t>(panel))->text();
+}
+
+void TForm1::ClearList() {
+  ListView1->clear();
 }
 
 QTreeWidgetItem* TForm1::AddRow(const QStringList& texts) {
@@ -443,17 +253,15 @@ void TForm1::V1Click() {
 
 void TForm1::N2Click() {
   // The help file beside the program first; otherwise the installed HTML help.
-  QString help = QDir(options_.program_dir).filePath(Text(kHelpFile));
-  if (!QFileInfo(help).isFile()) {
-    help = QStandardPaths::locate(QStandardPaths::GenericDataLocation, kInstalledHelp);
+  std::vector<std::string> data_dirs;
+  for (const QString& folder :
+       QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+    data_dirs.push_back(QFile::encodeName(folder).toStdString());
   }
-  if (help.isEmpty()) {
-    const QString beside =
-        QDir(options_.program_dir).filePath("../share/" + QString(kInstalledHelp));
-    help = QFileInfo(beside).isFile() ? QDir::cleanPath(beside) : QString();
-  }
-  if (!help.isEmpty()) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+  const std::string help =
+      HelpDocumentPath(QFile::encodeName(options_.program_dir).toStdString(), data_dirs);
+  if (!help.empty()) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(help.c_str())));
   }
 }
 

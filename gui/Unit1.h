@@ -2,6 +2,11 @@
 // bar, and the settings read at start and written at exit; execute, restore, the manual change
 // and the Delete and Escape keys.
 //
+// Unit1Design.cpp builds the form (BuildForm); Unit1.cpp holds its life (FormCreate,
+// FormDestroy), drops and the menu's smaller commands; Unit1Run.cpp execute and restore;
+// Unit1Edit.cpp the manual change and the keys. The controls are the form's own: others find
+// them by their object names, which are the names of the form design (ListView1, E1, ...).
+//
 // Everything here runs on the user-interface thread. Execute and restore hand one row at a time
 // to a worker thread and go on with the next row when its result comes back, so the window stays
 // responsive and the list may change during a run: rows are found again by their identity. The
@@ -93,7 +98,60 @@ public:
   // Adds a row at the end of ListView1 with the texts in column order and a new identity.
   QTreeWidgetItem* AddRow(const QStringList& texts);
 
-  // The forms' controls, named as in the form design.
+  // Empties ListView1 (the result window's button).
+  void ClearList();
+
+public slots:
+  // Takes in the files in the given order: each opened, analysed and listed before the next.
+  void WMDropFiles(const QStringList& paths);
+
+  // Execute: converts every row in list order, rows added during the run included.
+  void E1Click();
+  // Restore: puts back the former aspect codes of every row's video from its backup file.
+  void N1Click();
+  // Manual change: offers the sixteen aspect names of the one selected row's MPEG version.
+  void S1Click();
+  // The user chose or typed a name in ComboBox1: it becomes the first selected row's target.
+  void ComboBox1Change();
+  // Delete removes the selected rows; Escape asks a running conversion to stop. Sees every key
+  // of the window before the control it is meant for, which still gets it afterwards.
+  void FormKeyDown(int key);
+  // M1Click, V1Click and N2Click keep the names of their menu items in the form design (M1 the
+  // mode switch, V1 the version information, N2 the help), the object names the items are found by.
+  void M1Click();
+  void keepupdateClick(bool checked);
+  void AreaSearchClick(bool checked);
+  void V1Click();
+  void N2Click();
+  void SysMoveClick();
+  void SysTopLeftClick();
+
+signals:
+  // A run of execute or restore has ended, its result window shown and closed.
+  void RunFinished();
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+private:
+  // Texts FormCreate puts into the controls; the form is built wide enough to show them.
+  static constexpr const char* kAspectPrompt = "アスペクト比を選択してください";
+  static constexpr std::array<const char*, 2> kEasyLines = {"MPEG-1 VideoCD 4:3に変換",
+                                                            "MPEG-2: 4:3<->16:9を自動で決めます。"};
+
+  // Unit1Design.cpp: creates the controls with their design geometry, each grown where its text
+  // at the font in use would not fit.
+  void BuildForm();
+  void BuildPanels();
+  void BuildList();
+  void BuildStatus();
+  void BuildMenu();
+  void FitToText();
+
+  // The form's controls, named as in the form design (also their object names).
   QFrame* PnlEasy = nullptr;
   QLabel* Label1 = nullptr;
   QPlainTextEdit* Memo1 = nullptr;
@@ -122,44 +180,6 @@ public:
   TAboutBox* AboutBox = nullptr;
   TForm2* Form2 = nullptr;
 
-public slots:
-  // Takes in the files in the given order: each opened, analysed and listed before the next.
-  void WMDropFiles(const QStringList& paths);
-
-  // Execute: converts every row in list order, rows added during the run included.
-  void E1Click();
-  // Restore: puts back the former aspect codes of every row's video from its backup file.
-  void N1Click();
-  // Manual change: offers the sixteen aspect names of the one selected row's MPEG version.
-  void S1Click();
-  // The user chose or typed a name in ComboBox1: it becomes the first selected row's target.
-  void ComboBox1Change();
-  // Delete removes the selected rows; Escape asks a running conversion to stop. Sees every key
-  // of the window before the control it is meant for, which still gets it afterwards.
-  void FormKeyDown(int key);
-  void M1Click();
-  void keepupdateClick(bool checked);
-  void AreaSearchClick(bool checked);
-  void V1Click();
-  void N2Click();
-  void SysMoveClick();
-  void SysTopLeftClick();
-
-signals:
-  // A run of execute or restore has ended, its result window shown and closed.
-  void RunFinished();
-
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dragMoveEvent(QDragMoveEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
-
-private:
-  void BuildPanels();
-  void BuildList();
-  void BuildStatus();
-  void BuildMenu();
   void FormCreate();
   void FormDestroy();
   void CenterOnScreen();

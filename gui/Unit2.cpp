@@ -38,7 +38,7 @@ TForm2::TForm2(TForm1* form1)
 
 void TForm2::Button1Click() {
   accept();
-  form1_->ListView1->clear();
+  form1_->ClearList();
 }
 
 }  // namespace quadrel::gui

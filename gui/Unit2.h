@@ -18,13 +18,16 @@ public:
   // Created hidden, over `form1`, whose list the button empties.
   explicit TForm2(TForm1* form1);
 
-  QPlainTextEdit* Memo1 = nullptr;
-  QPushButton* Button1 = nullptr;
-
 public slots:
   void Button1Click();
 
 private:
+  // The main window writes the results into Memo1 as a run goes on.
+  friend class TForm1;
+
+  // The form's controls; others find them by these object names.
+  QPlainTextEdit* Memo1 = nullptr;
+  QPushButton* Button1 = nullptr;
   TForm1* form1_;
 };
 

@@ -5,7 +5,6 @@
 // QUADREL_SCREENSHOT names a PNG file into which the window is drawn once the files named on the
 // command line are listed, after which the program ends.
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
@@ -19,6 +18,7 @@
 #include <exception>
 
 #include "gui/FormFont.h"
+#include "gui/Locations.h"
 #include "gui/Unit1.h"
 
 namespace {
@@ -40,31 +40,17 @@ public:
   }
 };
 
-// True for the folders a system installation puts programs in; settings never go there, even
-// when the user (root) could write them.
-bool IsSystemFolder(const QString& folder) {
-  for (const QString root : {"/usr", "/bin", "/sbin", "/snap"}) {
-    if (folder == root || folder.startsWith(root + '/')) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// "quadrel.ini" beside the program when its folder is writable and not a system folder (a
-// portable install), otherwise in the user's configuration folder.
-std::string SettingsPath() {
-  const QByteArray given = qgetenv("QUADREL_SETTINGS_PATH");
-  if (!given.isEmpty()) {
-    return given.toStdString();
-  }
+// Where the settings file is, from what the system says about the program and the user.
+std::string FindSettingsPath() {
   const QString program_dir = QCoreApplication::applicationDirPath();
-  QString path = QDir(program_dir).filePath("quadrel.ini");
-  if (!QFileInfo(program_dir).isWritable() || IsSystemFolder(program_dir)) {
-    path = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-               .filePath("quadrel/quadrel.ini");
-  }
-  return QFile::encodeName(path).toStdString();
+  quadrel::gui::SettingsPlace place;
+  place.given = qgetenv("QUADREL_SETTINGS_PATH").toStdString();
+  place.program_dir = QFile::encodeName(program_dir).toStdString();
+  place.program_dir_writable = QFileInfo(program_dir).isWritable();
+  place.config_dir =
+      QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+          .toStdString();
+  return quadrel::gui::SettingsPath(place);
 }
 
 }  // namespace
@@ -76,7 +62,7 @@ int main(int argc, char** argv) {
   app.setFont(quadrel::gui::WithJapaneseFallbacks(QApplication::font()));
   try {
     quadrel::gui::TForm1::Options options;
-    options.settings_path = SettingsPath();
+    options.settings_path = FindSettingsPath();
     options.program_dir = QCoreApplication::applicationDirPath();
     quadrel::gui::TForm1 form1(options);
     form1.show();

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/Restore.h"
 #include "tests/support/TestFiles.h"
 
 namespace quadrel::test {
@@ -238,7 +237,7 @@ TEST_F(ConsoleTest, TargetChoices) {
 
 // Encodes of different aspect codes joined into one stream, converted automatically and with -o:
 // every header gets the target, the backup file gives each header whose code differs from the
-// first one's its own byte after the position, and the restore gives the original back.
+// first one's its own byte after the position, and --restore gives the original back.
 TEST_F(ConsoleTest, MixedAspectStreamsConvertAndRestoreExactly) {
   struct Case {
     const char* sample;
@@ -290,9 +289,11 @@ TEST_F(ConsoleTest, MixedAspectStreamsConvertAndRestoreExactly) {
     EXPECT_EQ(FirstDifference(expected, ReadFile(path)), "equal");
     EXPECT_EQ(ReadText(dir_.File("case.ini")), backup);
 
-    const RestoreResult restored = RestoreFile(path);
-    EXPECT_EQ(restored.status, RestoreStatus::kRestored);
+    const Outcome restored = Quadrelcmd({"--restore", path});
+    EXPECT_EQ(restored.exit_code, 0);
+    EXPECT_EQ(restored.text, kBanner + "復元対象:" + path + "\n復元済\n");
     EXPECT_EQ(FirstDifference(before, ReadFile(path)), "equal");
+    EXPECT_EQ(ReadText(dir_.File("case.ini")), backup) << "the backup file is only read";
     std::filesystem::remove(path);
     std::filesystem::remove(dir_.File("case.ini"));
   }

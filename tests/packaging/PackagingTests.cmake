@@ -11,7 +11,11 @@ add_test(NAME packaging_man_pages
                  ${PROJECT_SOURCE_DIR}/docs/quadrelcmd.1 ${PROJECT_SOURCE_DIR}/docs/quadrel.1)
 add_test(NAME packaging_desktop_entry
          COMMAND desktop-file-validate ${PROJECT_SOURCE_DIR}/data/quadrel.desktop)
-set_tests_properties(packaging_man_pages packaging_desktop_entry PROPERTIES LABELS packaging)
+add_test(NAME packaging_version
+         COMMAND ${CMAKE_COMMAND} -DVERSION=${PROJECT_VERSION} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+                 -P ${QUADREL_PACKAGING_TESTS}/check-version.cmake)
+set_tests_properties(packaging_man_pages packaging_desktop_entry packaging_version
+                     PROPERTIES LABELS packaging)
 
 # The package of a sanitizer build would only list the sanitizer runtimes on top; not worth a run.
 if(NOT QUADREL_SANITIZE)

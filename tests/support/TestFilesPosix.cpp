@@ -43,16 +43,21 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
       argv.push_back(const_cast<char*>(arg.c_str()));
     }
     argv.push_back(nullptr);
-    // QUADREL_VALGRIND=1 runs the program under Valgrind's memcheck, which ends it with 99 (and
-    // writes to standard error) when it finds a fault.
+    // QUADREL_VALGRIND=<path of valgrind> runs the program under Valgrind's memcheck, which ends
+    // it with 99 (and writes to standard error) when it finds a fault.
     const char* valgrind = std::getenv("QUADREL_VALGRIND");
-    if (valgrind != nullptr && std::string(valgrind) == "1") {
-      static char options[][40] = {"valgrind", "--quiet", "--error-exitcode=99",
-                                   "--leak-check=full", "--errors-for-leak-kinds=definite"};
+    if (valgrind != nullptr && *valgrind != '\0') {
+      static std::string options[] = {
+          "valgrind",
+          "--quiet",
+          "--error-exitcode=99",
+          "--leak-check=full",
+          "--errors-for-leak-kinds=definite",
+          "--suppressions=" + std::string(QUADREL_SOURCE_DIR) + "/tests/e2e/valgrind.supp"};
       for (size_t i = std::size(options); i > 0; --i) {
-        argv.insert(argv.begin(), options[i - 1]);
+        argv.insert(argv.begin(), options[i - 1].data());
       }
-      ::execvp("valgrind", argv.data());
+      ::execv(valgrind, argv.data());
       ::_exit(127);
     }
     ::execv(program.c_str(), argv.data());

@@ -62,7 +62,9 @@ TEST(ConsoleRun, OpenGivenUpAfterItsRetries) {
 
 TEST(ConsoleRun, EngineOpenFailureIsReportedAndExitsWithSix) {
   const std::string sample = test::SamplePath("dvd_ntsc_43.mpg");
-  ASSERT_FALSE(sample.empty());
+  if (sample.empty()) {
+    GTEST_SKIP() << "sample missing; run scripts/make-samples";
+  }
   test::TempDir dir;
   const std::string path = dir.File("clip.mpg");
   std::filesystem::copy_file(sample, path);
@@ -114,7 +116,9 @@ bool FailSecondWrite(FileOp op) {
 // writing, or a write fails.
 TEST(ConsoleRun, RestoreFailuresExitWithSix) {
   const std::string sample = test::SamplePath("dvd_ntsc_43.mpg");
-  ASSERT_FALSE(sample.empty());
+  if (sample.empty()) {
+    GTEST_SKIP() << "sample missing; run scripts/make-samples";
+  }
   struct Case {
     const char* what;
     FileFaultHook fault;

@@ -9,6 +9,7 @@
 #include "core/Analysis.h"
 #include "core/CodeTables.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/Tools.h"
 
 namespace quadrel {
 namespace {
@@ -43,8 +44,8 @@ class AnalysisSamples : public ::testing::TestWithParam<Sample> {};
 TEST_P(AnalysisSamples, MatchesWhatTheEncoderWasAskedFor) {
   const Sample& s = GetParam();
   const std::string path = test::SamplePath(s.file);
-  if (path.empty()) {
-    GTEST_SKIP() << s.file << " is missing (scripts/make-samples makes it)";
+  if (path.empty() || *test::kFfprobeProgram == '\0') {
+    GTEST_SKIP() << s.file << " or ffprobe is missing (scripts/make-samples makes the file)";
   }
   LargeFile file;
   ASSERT_EQ(Open(file, path.c_str(), AccessMode::kReadWrite), 0);
@@ -84,9 +85,9 @@ TEST_P(AnalysisSamples, MatchesWhatTheEncoderWasAskedFor) {
 
   // ffprobe, an independent reader, sees the same picture size and frame rate.
   const test::ProcessResult probe =
-      test::RunProcess("/usr/bin/ffprobe", {"-v", "error", "-select_streams", "v:0",
-                                            "-show_entries", "stream=width,height,r_frame_rate",
-                                            "-of", "default=noprint_wrappers=1", path});
+      test::RunProcess(test::kFfprobeProgram, {"-v", "error", "-select_streams", "v:0",
+                                               "-show_entries", "stream=width,height,r_frame_rate",
+                                               "-of", "default=noprint_wrappers=1", path});
   ASSERT_EQ(probe.exit_code, 0) << probe.errors;
   EXPECT_NE(probe.output.find("width=" + std::to_string(s.width) + "\n"), std::string::npos)
       << probe.output;

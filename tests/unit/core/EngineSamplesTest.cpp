@@ -12,17 +12,15 @@
 #include "core/SideFiles.h"
 #include "tests/support/RecordingHooks.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/Tools.h"
 
 namespace quadrel::test {
 namespace {
 
-const char* const kFfprobe = "/usr/bin/ffprobe";
-const char* const kFfmpeg = "/usr/bin/ffmpeg";
-
 std::string Probe(const std::string& path, const std::string& field) {
   const ProcessResult r =
-      RunProcess(kFfprobe, {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                            "stream=" + field, "-of", "default=nw=1:nk=1", path});
+      RunProcess(kFfprobeProgram, {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                   "stream=" + field, "-of", "default=nw=1:nk=1", path});
   EXPECT_EQ(r.exit_code, 0) << r.errors;
   std::string value = r.output;
   while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) {
@@ -33,8 +31,8 @@ std::string Probe(const std::string& path, const std::string& field) {
 
 // The checksums of the decoded frames, without the heading lines (which name the aspect).
 std::string FrameChecksums(const std::string& path) {
-  const ProcessResult r = RunProcess(
-      kFfmpeg, {"-nostdin", "-v", "error", "-i", path, "-map", "0:v:0", "-f", "framemd5", "-"});
+  const ProcessResult r = RunProcess(kFfmpegProgram, {"-nostdin", "-v", "error", "-i", path, "-map",
+                                                      "0:v:0", "-f", "framemd5", "-"});
   EXPECT_EQ(r.exit_code, 0) << r.errors;
   std::istringstream in(r.output);
   std::string line;
@@ -53,8 +51,9 @@ std::vector<uint8_t> SequenceHeaderBytes7(const std::string& path, const std::st
   std::string es = path;
   if (format != "raw") {
     es = dir.File("extracted.es");
-    const ProcessResult r = RunProcess(kFfmpeg, {"-nostdin", "-v", "error", "-y", "-i", path,
-                                                 "-map", "0:v:0", "-c", "copy", "-f", format, es});
+    const ProcessResult r =
+        RunProcess(kFfmpegProgram, {"-nostdin", "-v", "error", "-y", "-i", path, "-map", "0:v:0",
+                                    "-c", "copy", "-f", format, es});
     EXPECT_EQ(r.exit_code, 0) << r.errors;
   }
   const Bytes bytes = ReadFile(es);
@@ -70,8 +69,8 @@ std::vector<uint8_t> SequenceHeaderBytes7(const std::string& path, const std::st
 // The sample aspect ratio of every decoded frame, in order, as FFprobe reads it.
 std::vector<std::string> FrameAspects(const std::string& path) {
   const ProcessResult r =
-      RunProcess(kFfprobe, {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                            "frame=sample_aspect_ratio", "-of", "csv=p=0", path});
+      RunProcess(kFfprobeProgram, {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                   "frame=sample_aspect_ratio", "-of", "csv=p=0", path});
   EXPECT_EQ(r.exit_code, 0) << r.errors;
   std::istringstream in(r.output);
   std::vector<std::string> aspects;
@@ -98,6 +97,9 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 TEST(EngineSamples, ConvertedFilesDecodeTheSameWithTheNewAspect) {
+  if (*kFfmpegProgram == '\0' || *kFfprobeProgram == '\0') {
+    GTEST_SKIP() << "needs ffmpeg and ffprobe";
+  }
   struct Case {
     const char* sample;
     const char* es_format;  // how FFmpeg extracts the video stream; "raw": the file is one
@@ -162,6 +164,9 @@ TEST(EngineSamples, ConvertedFilesDecodeTheSameWithTheNewAspect) {
 // changes, the backup file keeps the own byte of each header whose code differs from the first
 // one's, and the restore gives the original back byte for byte, frame aspects included.
 TEST(EngineSamples, JoinedEncodesOfSeveralAspectsRestoreExactly) {
+  if (*kFfmpegProgram == '\0' || *kFfprobeProgram == '\0') {
+    GTEST_SKIP() << "needs ffmpeg and ffprobe";
+  }
   struct Case {
     const char* sample;
     const char* es_format;

@@ -10,6 +10,7 @@
 #include "core/LargeFile.h"
 #include "core/TsProbe.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/Tools.h"
 
 namespace quadrel {
 namespace {
@@ -102,13 +103,13 @@ public:
 TEST_P(TsProbeSamples, TheWalkReadsTheVideoStreamAsFfmpegDoes) {
   const Sample& s = GetParam();
   const std::string path = test::SamplePath(s.file);
-  if (path.empty()) {
-    GTEST_SKIP() << s.file << " is missing (scripts/make-samples makes it)";
+  if (path.empty() || *test::kFfmpegProgram == '\0') {
+    GTEST_SKIP() << s.file << " or ffmpeg is missing (scripts/make-samples makes the file)";
   }
   test::TempDir dir;
   const std::string es = dir.File("video.es");
   const test::ProcessResult r = test::RunProcess(
-      "/usr/bin/ffmpeg",
+      test::kFfmpegProgram,
       {"-nostdin", "-v", "error", "-i", path, "-map", "0:v:0", "-c", "copy", "-f", "data", es});
   ASSERT_EQ(r.exit_code, 0) << r.errors;
 

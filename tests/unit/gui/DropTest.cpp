@@ -58,9 +58,9 @@ TEST_F(Drops, DvdAt16To9GetsEveryCellInEitherMode) {
   for (const bool manual : {false, true}) {
     SCOPED_TRACE(manual ? "manual mode" : "automatic mode");
     if (manual) {
-      form_->M1->trigger();
+      M1(*form_)->trigger();
     }
-    form_->ListView1->clear();
+    ListView1(*form_)->clear();
     Drop({Sample("dvd_pal_169.mpg")});
     ASSERT_EQ(RowCount(), 1);
     const QStringList row = Row(0);
@@ -86,7 +86,7 @@ TEST_F(Drops, TheSameFileTwiceGivesTwoEqualRows) {
   Drop({Sample("dvd_ntsc_43.mpg"), Sample("dvd_ntsc_43.mpg")});
   ASSERT_EQ(RowCount(), 2);
   EXPECT_EQ(Row(0), Row(1));
-  const QTreeWidget* list = form_->ListView1;
+  const QTreeWidget* list = ListView1(*form_);
   EXPECT_NE(list->topLevelItem(0)->data(0, gui::TForm1::kRowIdRole),
             list->topLevelItem(1)->data(0, gui::TForm1::kRowIdRole));
 }

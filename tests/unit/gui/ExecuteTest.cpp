@@ -36,7 +36,7 @@ TEST_F(Execute, TwoRowsKeepTheirModificationTimes) {
   SetModificationTimeNs(a, kOldTimeNs);
   SetModificationTimeNs(b, kOldTimeNs + 1);
   List({a, b});
-  form_->keepupdate->setChecked(true);
+  keepupdate(*form_)->setChecked(true);
   acknowledge_results_ = true;
 
   ASSERT_TRUE(ExecuteAll());
@@ -71,10 +71,10 @@ TEST_F(Execute, EachRowGetsItsOwnOutcome) {
   List({gone, wrong_target, had_backup, fresh, mpeg1_packs});
   std::filesystem::remove(gone);
   // A name of the MPEG-1 table on an MPEG-2 row: the text field takes any name.
-  form_->ListView1->topLevelItem(1)->setText(gui::kColumnTargetAspect, "16:9(PAL)");
+  ListView1(*form_)->topLevelItem(1)->setText(gui::kColumnTargetAspect, "16:9(PAL)");
   WriteText(File("had.ini"), "36\r\n2063\r\n");
   const Bytes wrong_before = ReadFile(wrong_target);
-  form_->AreaSearch->setChecked(false);
+  AreaSearch(*form_)->setChecked(false);
 
   ASSERT_TRUE(ExecuteAll());
   EXPECT_EQ(Status(0), Utf8("ファイルをオープンできません(R)"));
@@ -113,22 +113,22 @@ TEST_F(Execute, SwitchesAreReadForEachRowAndOtherRunsWait) {
   SetModificationTimeNs(second, kOldTimeNs);
   List({first, second});
   const Bytes original = ReadFile(second);
-  form_->keepupdate->setChecked(true);
-  form_->AreaSearch->setChecked(false);
+  keepupdate(*form_)->setChecked(true);
+  AreaSearch(*form_)->setChecked(false);
 
   HoldAtFirstMatch(first);
   QSignalSpy finished(form_.get(), &gui::TForm1::RunFinished);
-  form_->E1->trigger();
+  E1(*form_)->trigger();
   ASSERT_TRUE(WaitUntilHeld());
   EXPECT_TRUE(form_->Busy());
   EXPECT_EQ(form_->PanelText(0).left(4), Utf8("処理中("));
-  form_->E1->trigger();
-  form_->N1->trigger();
-  form_->M1->trigger();
+  E1(*form_)->trigger();
+  N1(*form_)->trigger();
+  M1(*form_)->trigger();
   EXPECT_EQ(messages_, QStringList(3, Utf8("処理中です")));
-  EXPECT_FALSE(form_->PnlEasy->isHidden());
-  form_->keepupdate->setChecked(false);
-  form_->AreaSearch->setChecked(true);
+  EXPECT_FALSE(PnlEasy(*form_)->isHidden());
+  keepupdate(*form_)->setChecked(false);
+  AreaSearch(*form_)->setChecked(true);
   Release();
   ASSERT_TRUE(finished.wait(kRunTimeoutMs));
 
@@ -141,7 +141,7 @@ TEST_F(Execute, SwitchesAreReadForEachRowAndOtherRunsWait) {
 
 TEST_F(Execute, EscapeStopsTheRowInProgressAndTheRest) {
   // Escape outside a run: the message, and the next run starts afresh.
-  QTest::keyClick(form_->ListView1, Qt::Key_Escape);
+  QTest::keyClick(ListView1(*form_), Qt::Key_Escape);
   EXPECT_EQ(messages_, QStringList{Utf8("ESC...中断します")});
   EXPECT_TRUE(form_->AbortRequested());
 
@@ -153,9 +153,9 @@ TEST_F(Execute, EscapeStopsTheRowInProgressAndTheRest) {
 
   HoldAtFirstMatch(b);
   QSignalSpy finished(form_.get(), &gui::TForm1::RunFinished);
-  form_->E1->trigger();
+  E1(*form_)->trigger();
   ASSERT_TRUE(WaitUntilHeld());
-  QTest::keyClick(form_->ListView1, Qt::Key_Escape);
+  QTest::keyClick(ListView1(*form_), Qt::Key_Escape);
   EXPECT_EQ(messages_.size(), 2);
   ASSERT_TRUE(finished.wait(kRunTimeoutMs));
 
@@ -182,10 +182,10 @@ TEST_F(Execute, RowsDeletedOrAddedDuringARun) {
 
   HoldAtFirstMatch(b);
   QSignalSpy finished(form_.get(), &gui::TForm1::RunFinished);
-  form_->E1->trigger();
+  E1(*form_)->trigger();
   ASSERT_TRUE(WaitUntilHeld());
-  form_->ListView1->topLevelItem(1)->setSelected(true);
-  QTest::keyClick(form_->ListView1, Qt::Key_Delete);
+  ListView1(*form_)->topLevelItem(1)->setSelected(true);
+  QTest::keyClick(ListView1(*form_), Qt::Key_Delete);
   ASSERT_EQ(RowCount(), 2);
   List({d});
   Release();

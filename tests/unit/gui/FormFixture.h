@@ -21,6 +21,7 @@
 #include "gui/Unit1.h"
 #include "gui/Unit2.h"
 #include "tests/support/TestFiles.h"
+#include "tests/unit/gui/FormControls.h"
 
 // QString in gtest's messages: as text, not as code units.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -48,14 +49,14 @@ protected:
     form_->SetMessageSink([this](const QString& text) { messages_ << text; });
     form_->SetResultWindowSink([this] {
       ResultShown shown;
-      shown.memo = form_->Form2->Memo1->toPlainText();
+      shown.memo = FindControl<QPlainTextEdit>(*form_, "Form2/Memo1")->toPlainText();
       shown.panel0 = form_->PanelText(0);
       shown.panel1 = form_->PanelText(1);
-      shown.progress = form_->ProgressBar1->value();
+      shown.progress = ProgressBar1(*form_)->value();
       shown.busy = form_->Busy();
       results_ << shown;
       if (acknowledge_results_) {
-        form_->Form2->Button1Click();
+        Form2(*form_)->Button1Click();
       }
     });
     return *form_;
@@ -83,11 +84,11 @@ protected:
     QCoreApplication::processEvents();
   }
 
-  int RowCount() const { return form_->ListView1->topLevelItemCount(); }
+  int RowCount() const { return ListView1(*form_)->topLevelItemCount(); }
 
   QStringList Row(int index) const {
     QStringList texts;
-    const QTreeWidgetItem* item = form_->ListView1->topLevelItem(index);
+    const QTreeWidgetItem* item = ListView1(*form_)->topLevelItem(index);
     for (int column = 0; item != nullptr && column < item->columnCount(); ++column) {
       texts << item->text(column);
     }

@@ -2,8 +2,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -20,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "core/CodeTables.h"
 #include "gui/ABOUT.h"
 #include "gui/Unit2.h"
 #include "tests/unit/gui/FormFixture.h"
@@ -70,12 +73,12 @@ TEST_F(MainWindow, StartsFromTheSettingsFileAndWritesItBackAtExit) {
     }
     gui::TForm1& form = MakeForm();
     EXPECT_EQ(form.width(), 850);
-    EXPECT_EQ(form.keepupdate->isChecked(), c.keep_update_time);
+    EXPECT_EQ(keepupdate(form)->isChecked(), c.keep_update_time);
     EXPECT_EQ(form.KeepUpdateTime(), c.keep_update_time);
-    EXPECT_EQ(form.AreaSearch->isChecked(), c.area_search);
+    EXPECT_EQ(AreaSearch(form)->isChecked(), c.area_search);
     EXPECT_EQ(form.AreaSearchOn(), c.area_search);
     EXPECT_EQ(form.HeaderSearchLimit(), c.limit);
-    EXPECT_EQ(Text(form.AreaSearch->text()),
+    EXPECT_EQ(Text(AreaSearch(form)->text()),
               "ヘッダーを範囲検索する(" + std::to_string(c.limit) + ")(&S)");
     const QPoint position = form.pos();
     if (c.position) {
@@ -100,16 +103,16 @@ TEST_F(MainWindow, StartsFromTheSettingsFileAndWritesItBackAtExit) {
 TEST_F(MainWindow, ARestartBringsBackWhatWasChanged) {
   gui::TForm1& first = MakeForm();
   first.move(120, 80);
-  first.keepupdate->trigger();
-  first.AreaSearch->trigger();
+  keepupdate(first)->trigger();
+  AreaSearch(first)->trigger();
   EXPECT_FALSE(first.KeepUpdateTime());
   EXPECT_TRUE(first.AreaSearchOn());
   CloseForm();
 
   gui::TForm1& second = MakeForm();
   EXPECT_EQ(second.pos(), QPoint(120, 80));
-  EXPECT_FALSE(second.keepupdate->isChecked());
-  EXPECT_TRUE(second.AreaSearch->isChecked());
+  EXPECT_FALSE(keepupdate(second)->isChecked());
+  EXPECT_TRUE(AreaSearch(second)->isChecked());
 }
 
 TEST_F(MainWindow, ASettingsFileThatCannotBeWrittenIsNamedAtExit) {
@@ -123,39 +126,75 @@ TEST_F(MainWindow, ASettingsFileThatCannotBeWrittenIsNamedAtExit) {
 TEST_F(MainWindow, StartsInAutomaticMode) {
   gui::TForm1& form = MakeForm();
   EXPECT_EQ(form.windowTitle(), "Quadrel");
-  EXPECT_FALSE(form.PnlEasy->isHidden());
-  EXPECT_TRUE(form.PnlPro->isHidden());
-  EXPECT_FALSE(form.S1->isEnabled());
-  EXPECT_EQ(Text(form.Memo1->toPlainText()),
+  EXPECT_FALSE(PnlEasy(form)->isHidden());
+  EXPECT_TRUE(PnlPro(form)->isHidden());
+  EXPECT_FALSE(S1(form)->isEnabled());
+  EXPECT_EQ(Text(Memo1(form)->toPlainText()),
             "MPEG-1 VideoCD 4:3に変換\nMPEG-2: 4:3<->16:9を自動で決めます。");
-  EXPECT_EQ(Text(form.ComboBox1->currentText()), "アスペクト比を選択してください");
-  EXPECT_EQ(form.ListView1->columnCount(), 8);
-  EXPECT_EQ(Text(form.ListView1->headerItem()->text(0)), "状況");
-  EXPECT_EQ(Text(form.ListView1->headerItem()->text(6)), "MPEG情報");
-  EXPECT_EQ(form.ListView1->columnWidth(6), 300);
+  EXPECT_EQ(Text(ComboBox1(form)->currentText()), "アスペクト比を選択してください");
+  EXPECT_EQ(ListView1(form)->columnCount(), 8);
+  EXPECT_EQ(Text(ListView1(form)->headerItem()->text(0)), "状況");
+  EXPECT_EQ(Text(ListView1(form)->headerItem()->text(6)), "MPEG情報");
+  EXPECT_EQ(ListView1(form)->columnWidth(6), 300);
   EXPECT_FALSE(form.Busy());
+}
+
+// At the fonts a Linux desktop has, Japanese runs wider than the form design allows for: the
+// text fields must still show every text they can hold whole, from its first character.
+TEST_F(MainWindow, TextFieldsShowTheirWholeTextAtTheFontInUse) {
+  gui::TForm1& form = MakeForm();
+  form.show();
+  QCoreApplication::processEvents();
+
+  QPlainTextEdit* memo = Memo1(form);
+  const QFontMetrics memo_metrics(memo->font());
+  for (const QString& line : memo->toPlainText().split('\n')) {
+    SCOPED_TRACE(Text(line));
+    EXPECT_GE(memo->viewport()->width(), memo_metrics.horizontalAdvance(line));
+  }
+  EXPECT_GE(memo->viewport()->height(), 2 * memo_metrics.lineSpacing());
+  EXPECT_GE(memo->width(), 217);  // the design sizes are the least
+  EXPECT_GE(memo->height(), 33);
+  EXPECT_LE(memo->geometry().bottom(), PnlEasy(form)->contentsRect().bottom());
+
+  M1(form)->trigger();  // manual mode
+  QCoreApplication::processEvents();
+  QComboBox* combo = ComboBox1(form);
+  QStringList texts = {QString::fromUtf8("アスペクト比を選択してください")};
+  for (const int32_t version : {1, 2}) {
+    for (const char* name : AspectNameTable(version)) {
+      texts << QString::fromUtf8(name);
+    }
+  }
+  const QFontMetrics combo_metrics(combo->lineEdit()->font());
+  for (const QString& text : texts) {
+    SCOPED_TRACE(Text(text));
+    EXPECT_GE(combo->lineEdit()->width(), combo_metrics.horizontalAdvance(text));
+  }
+  EXPECT_GE(combo->width(), 171);
+  EXPECT_LE(combo->geometry().bottom(), PnlPro(form)->contentsRect().bottom());
 }
 
 TEST_F(MainWindow, ModeSwitchTogglesThePanelsUnlessBusy) {
   gui::TForm1& form = MakeForm();
-  form.M1->trigger();
-  EXPECT_TRUE(form.PnlEasy->isHidden());
-  EXPECT_FALSE(form.PnlPro->isHidden());
-  EXPECT_TRUE(form.S1->isEnabled());
+  M1(form)->trigger();
+  EXPECT_TRUE(PnlEasy(form)->isHidden());
+  EXPECT_FALSE(PnlPro(form)->isHidden());
+  EXPECT_TRUE(S1(form)->isEnabled());
   EXPECT_FALSE(form.Busy());
 
   form.SetBusy(true);
-  form.M1->trigger();
+  M1(form)->trigger();
   EXPECT_EQ(messages_, QStringList{QString::fromUtf8("処理中です")});
-  EXPECT_TRUE(form.PnlEasy->isHidden());
-  EXPECT_TRUE(form.S1->isEnabled());
+  EXPECT_TRUE(PnlEasy(form)->isHidden());
+  EXPECT_TRUE(S1(form)->isEnabled());
   EXPECT_TRUE(form.Busy());
 
   form.SetBusy(false);
-  form.M1->trigger();
-  EXPECT_FALSE(form.PnlEasy->isHidden());
-  EXPECT_TRUE(form.PnlPro->isHidden());
-  EXPECT_FALSE(form.S1->isEnabled());
+  M1(form)->trigger();
+  EXPECT_FALSE(PnlEasy(form)->isHidden());
+  EXPECT_TRUE(PnlPro(form)->isHidden());
+  EXPECT_FALSE(S1(form)->isEnabled());
   EXPECT_EQ(messages_.size(), 1);
 }
 
@@ -165,7 +204,7 @@ TEST_F(MainWindow, TopLeftCommandKeepsTheSizeAlsoWhileBusy) {
   form.move(200, 150);
   const QSize size = form.size();
   form.SetBusy(true);
-  form.SysTopLeft->trigger();
+  SysTopLeft(form)->trigger();
   EXPECT_EQ(form.pos(), QPoint(0, 0));
   EXPECT_EQ(form.size(), size);
   EXPECT_TRUE(messages_.isEmpty());
@@ -178,20 +217,22 @@ TEST_F(MainWindow, ResultWindowEmptiesTheListOnlyThroughItsButton) {
     form.AddRow({"c", "d"});
   };
   fill();
-  EXPECT_NE(form.ListView1->topLevelItem(0)->data(0, gui::TForm1::kRowIdRole),
-            form.ListView1->topLevelItem(1)->data(0, gui::TForm1::kRowIdRole));
-  EXPECT_EQ(form.Form2->windowTitle(), QString::fromUtf8("処理結果"));
-  EXPECT_FALSE(form.Form2->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_NE(ListView1(form)->topLevelItem(0)->data(0, gui::TForm1::kRowIdRole),
+            ListView1(form)->topLevelItem(1)->data(0, gui::TForm1::kRowIdRole));
+  EXPECT_EQ(Form2(form)->windowTitle(), QString::fromUtf8("処理結果"));
+  EXPECT_FALSE(Form2(form)->windowFlags() & Qt::WindowCloseButtonHint);
 
   // Escape closes the window the way the system offers; the rows stay.
-  QTimer::singleShot(0, [&form] { QTest::keyClick(form.Form2, Qt::Key_Escape); });
-  form.Form2->exec();
+  QTimer::singleShot(0, [&form] { QTest::keyClick(Form2(form), Qt::Key_Escape); });
+  Form2(form)->exec();
   EXPECT_EQ(RowCount(), 2);
 
-  QTimer::singleShot(0, [&form] { QTest::mouseClick(form.Form2->Button1, Qt::LeftButton); });
-  EXPECT_EQ(form.Form2->exec(), QDialog::Accepted);
+  QTimer::singleShot(0, [&form] {
+    QTest::mouseClick(FindControl<QPushButton>(form, "Form2/Button1"), Qt::LeftButton);
+  });
+  EXPECT_EQ(Form2(form)->exec(), QDialog::Accepted);
   EXPECT_EQ(RowCount(), 0);
-  EXPECT_TRUE(form.Form2->isHidden());
+  EXPECT_TRUE(Form2(form)->isHidden());
 }
 
 TEST_F(MainWindow, AboutBoxShowsTheProgramAndClosesWithOk) {
@@ -199,15 +240,16 @@ TEST_F(MainWindow, AboutBoxShowsTheProgramAndClosesWithOk) {
   QWidget* shown = nullptr;
   QTimer::singleShot(0, [&] {
     shown = QApplication::activeModalWidget();
-    QTest::mouseClick(form.AboutBox->OKButton, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QPushButton>(form, "AboutBox/OKButton"), Qt::LeftButton);
   });
-  form.V1->trigger();
-  EXPECT_EQ(shown, form.AboutBox);
-  EXPECT_TRUE(form.AboutBox->isHidden());
-  EXPECT_EQ(form.AboutBox->ProductName->text(), "Quadrel");
-  EXPECT_EQ(form.AboutBox->Version->text(), "0.94");
-  EXPECT_EQ(Text(form.AboutBox->Comments->text()), "MPEGファイルのアスペクト比を書き換えます");
-  EXPECT_FALSE(form.AboutBox->ProgramIcon->pixmap().isNull());
+  V1(form)->trigger();
+  EXPECT_EQ(shown, AboutBox(form));
+  EXPECT_TRUE(AboutBox(form)->isHidden());
+  EXPECT_EQ(FindControl<QLabel>(form, "AboutBox/ProductName")->text(), "Quadrel");
+  EXPECT_EQ(FindControl<QLabel>(form, "AboutBox/Version")->text(), "0.94");
+  EXPECT_EQ(Text(FindControl<QLabel>(form, "AboutBox/Comments")->text()),
+            "MPEGファイルのアスペクト比を書き換えます");
+  EXPECT_FALSE(FindControl<QLabel>(form, "AboutBox/ProgramIcon")->pixmap().isNull());
 }
 
 TEST_F(MainWindow, HelpOpensTheHelpFileBesideTheProgramWhenThereIsOne) {
@@ -216,12 +258,12 @@ TEST_F(MainWindow, HelpOpensTheHelpFileBesideTheProgramWhenThereIsOne) {
   QTextBrowser desktop;
   QDesktopServices::setUrlHandler("file", &desktop, "setSource");
 
-  form.N2->trigger();
+  N2(form)->trigger();
   EXPECT_TRUE(desktop.source().isEmpty());
   EXPECT_TRUE(messages_.isEmpty());
 
   WriteText(File("quadrel.chm"), "help");
-  form.N2->trigger();
+  N2(form)->trigger();
   EXPECT_EQ(desktop.source(), QUrl::fromLocalFile(QString::fromStdString(File("quadrel.chm"))));
   EXPECT_TRUE(messages_.isEmpty());
   QDesktopServices::unsetUrlHandler("file");

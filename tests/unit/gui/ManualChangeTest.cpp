@@ -19,8 +19,8 @@ protected:
     if (IsSkipped()) {
       return;
     }
-    form_->M1->trigger();  // manual mode enables S1
-    ASSERT_TRUE(form_->S1->isEnabled());
+    M1(*form_)->trigger();  // manual mode enables S1
+    ASSERT_TRUE(S1(*form_)->isEnabled());
     List({CopySample("dvd_ntsc_43.mpg", "a.mpg"), CopySample("vcd_ntsc.mpg", "b.mpg"),
           CopySample("es_mpeg2.m2v", "c.m2v")});
     for (int row = 0; row < RowCount(); ++row) {
@@ -29,16 +29,16 @@ protected:
   }
 
   void Select(std::initializer_list<int> rows) {
-    form_->ListView1->clearSelection();
+    ListView1(*form_)->clearSelection();
     for (const int row : rows) {
-      form_->ListView1->topLevelItem(row)->setSelected(true);
+      ListView1(*form_)->topLevelItem(row)->setSelected(true);
     }
   }
 
   QStringList ComboItems() const {
     QStringList items;
-    for (int i = 0; i < form_->ComboBox1->count(); ++i) {
-      items << form_->ComboBox1->itemText(i);
+    for (int i = 0; i < ComboBox1(*form_)->count(); ++i) {
+      items << ComboBox1(*form_)->itemText(i);
     }
     return items;
   }
@@ -65,11 +65,11 @@ protected:
 TEST_F(ManualChange, OffersTheNamesOfTheOneSelectedRowsVersion) {
   const QString one_row = Utf8("手動変更は、選択ファイルを一つにしてください");
   Select({});
-  form_->S1->trigger();
+  S1(*form_)->trigger();
   Select({0, 1, 2});
-  form_->S1->trigger();
+  S1(*form_)->trigger();
   EXPECT_EQ(messages_, QStringList({one_row, one_row}));
-  EXPECT_EQ(form_->ComboBox1->count(), 0);
+  EXPECT_EQ(ComboBox1(*form_)->count(), 0);
 
   struct Case {
     int row;
@@ -79,10 +79,10 @@ TEST_F(ManualChange, OffersTheNamesOfTheOneSelectedRowsVersion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     Select({c.row});
-    form_->S1->trigger();
+    S1(*form_)->trigger();
     // The position of a name is its code.
     EXPECT_EQ(ComboItems(), Names(c.names));
-    EXPECT_EQ(form_->ComboBox1->currentText(), "");
+    EXPECT_EQ(ComboBox1(*form_)->currentText(), "");
   }
   // Filling the list is no change of the user's.
   EXPECT_EQ(Statuses(), planned_);
@@ -90,24 +90,24 @@ TEST_F(ManualChange, OffersTheNamesOfTheOneSelectedRowsVersion) {
 
   // A refused S1 leaves the list as it was.
   Select({0, 2});
-  form_->S1->trigger();
+  S1(*form_)->trigger();
   EXPECT_EQ(messages_.size(), 3);
   EXPECT_EQ(ComboItems(), Names(kMpeg2AspectNames));
 }
 
 TEST_F(ManualChange, AChosenNameGoesToTheFirstSelectedRowAndExecuteWritesIt) {
   Select({0});
-  form_->S1->trigger();
+  S1(*form_)->trigger();
   // Chosen in a selection made bottom-up: the first selected row is the first in the list.
-  form_->ListView1->clearSelection();
+  ListView1(*form_)->clearSelection();
   for (const int row : {2, 0}) {
-    form_->ListView1->topLevelItem(row)->setSelected(true);
+    ListView1(*form_)->topLevelItem(row)->setSelected(true);
   }
-  form_->ComboBox1->setFocus();
+  ComboBox1(*form_)->setFocus();
   for (int i = 0; i < 5; ++i) {
-    QTest::keyClick(form_->ComboBox1, Qt::Key_Down);  // the user walks the list to code 4
+    QTest::keyClick(ComboBox1(*form_), Qt::Key_Down);  // the user walks the list to code 4
   }
-  EXPECT_EQ(form_->ComboBox1->currentText(), "2.21:1");
+  EXPECT_EQ(ComboBox1(*form_)->currentText(), "2.21:1");
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join("|").toStdString();
   EXPECT_EQ(Row(0)[gui::kColumnTargetAspect], "2.21:1");
   EXPECT_EQ(Status(0), Utf8("2.21:1に変換します"));
@@ -119,14 +119,14 @@ TEST_F(ManualChange, AChosenNameGoesToTheFirstSelectedRowAndExecuteWritesIt) {
 }
 
 TEST_F(ManualChange, TypingWithNothingSelectedShowsTheMessageForEachKey) {
-  form_->ComboBox1->lineEdit()->clear();
+  ComboBox1(*form_)->lineEdit()->clear();
   Select({});
-  QTest::keyClicks(form_->ComboBox1->lineEdit(), "16");
+  QTest::keyClicks(ComboBox1(*form_)->lineEdit(), "16");
   EXPECT_EQ(messages_, QStringList(2, Utf8("選択状態にありません")));
   EXPECT_EQ(Statuses(), planned_);
 
   Select({1});
-  QTest::keyClick(form_->ComboBox1->lineEdit(), Qt::Key_X);
+  QTest::keyClick(ComboBox1(*form_)->lineEdit(), Qt::Key_X);
   EXPECT_EQ(messages_.size(), 2);
   EXPECT_EQ(Row(1)[gui::kColumnTargetAspect], "16x");
   EXPECT_EQ(Status(1), Utf8("16xに変換します"));
@@ -135,7 +135,7 @@ TEST_F(ManualChange, TypingWithNothingSelectedShowsTheMessageForEachKey) {
 // The window sees Delete and Escape first, once each, wherever the focus is; the control then
 // gets the key too.
 TEST_F(ManualChange, DeleteAndEscapeWorkAlsoFromTheComboBoxTextField) {
-  QLineEdit* field = form_->ComboBox1->lineEdit();
+  QLineEdit* field = ComboBox1(*form_)->lineEdit();
   field->setText("abc");
   field->setCursorPosition(0);
   const QString nothing_selected = Utf8("選択状態にありません");
@@ -156,7 +156,7 @@ TEST_F(ManualChange, DeleteAndEscapeWorkAlsoFromTheComboBoxTextField) {
   EXPECT_EQ(messages_, QStringList(2, nothing_selected));
 
   Select({0});
-  QTest::keyClick(form_->ListView1, Qt::Key_Delete, Qt::ShiftModifier);
+  QTest::keyClick(ListView1(*form_), Qt::Key_Delete, Qt::ShiftModifier);
   EXPECT_EQ(RowCount(), 0);
   EXPECT_EQ(messages_.size(), 2);
 
@@ -165,7 +165,7 @@ TEST_F(ManualChange, DeleteAndEscapeWorkAlsoFromTheComboBoxTextField) {
   EXPECT_EQ(messages_.mid(2), QStringList{Utf8("ESC...中断します")});
   EXPECT_TRUE(form_->AbortRequested());
   // Escape where the list has the focus: still one message, not one per control it passes.
-  QTest::keyClick(form_->ListView1, Qt::Key_Escape);
+  QTest::keyClick(ListView1(*form_), Qt::Key_Escape);
   EXPECT_EQ(messages_.mid(3), QStringList{Utf8("ESC...中断します")});
 }
 

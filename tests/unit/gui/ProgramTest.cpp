@@ -7,6 +7,7 @@
 
 #include "gui/Settings.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/Tools.h"
 
 namespace quadrel::test {
 namespace {
@@ -17,15 +18,15 @@ TEST(Program, ListsTheFilesOfItsCommandLineAndDrawsItsWindow) {
   const std::string program = BinaryPath("quadrel");
   const std::string first = SamplePath("dvd_pal_169.mpg");
   const std::string second = SamplePath("vcd_ntsc.mpg");
-  if (!FileExists(program) || first.empty() || second.empty()) {
-    GTEST_SKIP() << "needs bin/quadrel and the samples";
+  if (!FileExists(program) || first.empty() || second.empty() || *kTimeoutProgram == '\0') {
+    GTEST_SKIP() << "needs bin/quadrel, the samples and timeout(1)";
   }
   TempDir dir;
   const std::string settings = dir.File("settings/quadrel.ini");
   const std::string shot = dir.File("shot.png");
   // A message box would wait for ever; the time limit turns that into a failure.
   const ProcessResult result =
-      RunProcess("/usr/bin/timeout", {"60", program, first, second},
+      RunProcess(kTimeoutProgram, {"60", program, first, second},
                  {"QT_QPA_PLATFORM=offscreen", "QUADREL_SETTINGS_PATH=" + settings,
                   "QUADREL_SCREENSHOT=" + shot});
   ASSERT_EQ(result.exit_code, 0) << result.errors;

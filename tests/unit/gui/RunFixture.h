@@ -69,8 +69,8 @@ protected:
     item->trigger();
     return finished.count() > 0 || finished.wait(kRunTimeoutMs);
   }
-  bool ExecuteAll() { return RunThrough(form_->E1); }
-  bool RestoreAll() { return RunThrough(form_->N1); }
+  bool ExecuteAll() { return RunThrough(E1(*form_)); }
+  bool RestoreAll() { return RunThrough(N1(*form_)); }
 
   QString Status(int row) const { return Row(row).value(gui::kColumnStatus); }
 

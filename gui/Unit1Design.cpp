@@ -1,0 +1,258 @@
+// TForm1's form: the controls, their design geometry and the menu. Each control is created at
+// the place and size of the form design; FitToText then grows those whose text does not fit at
+// the font in use (a Linux desktop's Japanese fonts run wider than the design's), never below
+// the design size.
+#include <QAction>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "core/CodeTables.h"
+#include "gui/FileIntake.h"
+#include "gui/FormFont.h"
+#include "gui/Unit1.h"
+
+namespace quadrel::gui {
+namespace {
+
+constexpr int kDesignClientHeight = 341;
+constexpr int kPanelHeight = 49;
+constexpr int kPanelMargin = 8;  // between a panel's controls and its lower edge
+
+struct ColumnDesign {
+  const char* caption;
+  int width;
+};
+const ColumnDesign kColumns[kColumnCount] = {
+    {"状況", 150},      {"ファイル名", 100}, {"パス名", 50},    {"MPEG", 40},
+    {"Aspect(元)", 70}, {"Aspect(先)", 70},  {"MPEG情報", 300}, {"stream", 60},
+};
+
+QString Text(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
+
+// Grid lines between the cells of the list, as a report view draws them.
+class GridLineDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    painter->save();
+    painter->setPen(QColor(208, 208, 208));
+    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->restore();
+  }
+};
+
+QLabel* ModeLabel(const char* text, QWidget* parent) {
+  auto* label = new QLabel(Text(text), parent);
+  label->setFont(FormFont(16));
+  label->setAutoFillBackground(true);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  label->setPalette(palette);
+  label->move(8, 12);
+  label->adjustSize();
+  return label;
+}
+
+}  // namespace
+
+void TForm1::BuildForm() {
+  setObjectName("Form1");
+  setWindowTitle("Quadrel");
+  setFont(FormFont(11));
+  BuildPanels();
+  BuildList();
+  BuildStatus();
+  BuildMenu();
+
+  auto* client = new QWidget(this);
+  auto* layout = new QVBoxLayout(client);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(PnlEasy);
+  layout->addWidget(PnlPro);
+  layout->addWidget(ListView1, 1);
+  layout->addWidget(ProgressBar1);
+  setCentralWidget(client);
+  resize(width(), menuBar()->sizeHint().height() + kDesignClientHeight);
+  FitToText();
+}
+
+void TForm1::BuildPanels() {
+  PnlEasy = new QFrame(this);
+  PnlEasy->setObjectName("PnlEasy");
+  PnlEasy->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  PnlEasy->setFixedHeight(kPanelHeight);
+  Label1 = ModeLabel("自動", PnlEasy);
+  Label1->setObjectName("Label1");
+  Memo1 = new QPlainTextEdit(PnlEasy);
+  Memo1->setObjectName("Memo1");
+  Memo1->setReadOnly(true);
+  Memo1->setFrameShape(QFrame::NoFrame);
+  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->document()->setDocumentMargin(0);
+  Memo1->viewport()->setBackgroundRole(QPalette::Window);
+  Memo1->setGeometry(48, 8, 217, 33);
+
+  PnlPro = new QFrame(this);
+  PnlPro->setObjectName("PnlPro");
+  PnlPro->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  PnlPro->setFixedHeight(kPanelHeight);
+  PnlPro->setVisible(false);
+  Label2 = ModeLabel("手動", PnlPro);
+  Label2->setObjectName("Label2");
+  ComboBox1 = new QComboBox(PnlPro);
+  ComboBox1->setObjectName("ComboBox1");
+  ComboBox1->setEditable(true);
+  ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+  ComboBox1->setGeometry(54, 6, 171, ComboBox1->sizeHint().height());
+}
+
+void TForm1::BuildList() {
+  ListView1 = new QTreeWidget(this);
+  ListView1->setObjectName("ListView1");
+  ListView1->setColumnCount(kColumnCount);
+  QStringList captions;
+  for (const ColumnDesign& column : kColumns) {
+    captions << Text(column.caption);
+  }
+  ListView1->setHeaderLabels(captions);
+  for (int i = 0; i < kColumnCount; ++i) {
+    ListView1->setColumnWidth(i, kColumns[i].width);
+  }
+  ListView1->header()->setStretchLastSection(false);
+  ListView1->header()->setSectionsMovable(false);
+  ListView1->setRootIsDecorated(false);
+  ListView1->setItemsExpandable(false);
+  ListView1->setUniformRowHeights(true);
+  ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ListView1->setAllColumnsShowFocus(true);
+  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListView1->setItemDelegate(new GridLineDelegate(ListView1));
+
+  ProgressBar1 = new QProgressBar(this);
+  ProgressBar1->setObjectName("ProgressBar1");
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(false);
+  ProgressBar1->setFixedHeight(17);
+}
+
+void TForm1::BuildStatus() {
+  StatusBar1 = statusBar();
+  StatusBar1->setObjectName("StatusBar1");
+  StatusBar1->setFixedHeight(18);
+  const int widths[] = {250, 200};
+  for (size_t i = 0; i < panels_.size(); ++i) {
+    auto* panel = new QLabel(StatusBar1);
+    panel->setObjectName(QString("StatusBar1Panel%1").arg(i));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setFixedWidth(widths[i]);
+    StatusBar1->addWidget(panel);
+    panels_[i] = panel;
+  }
+}
+
+void TForm1::BuildMenu() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName("MainMenu1");
+  const auto command = [this, bar](const char* name, const char* caption, void (TForm1::*slot)()) {
+    QAction* action = bar->addAction(Text(caption));
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, this, slot);
+    return action;
+  };
+  E1 = command("E1", "実行(&E)", &TForm1::E1Click);
+  N1 = command("N1", "復元(&B)", &TForm1::N1Click);
+  S1 = command("S1", "変更(&C)", &TForm1::S1Click);
+  S1->setEnabled(false);
+  M1 = command("M1", "モード切替(&M)", &TForm1::M1Click);
+
+  N3 = bar->addMenu(Text("設定(&S)"));
+  N3->setObjectName("N3");
+  keepupdate = N3->addAction(Text("更新日時を保持する(&K)"));
+  keepupdate->setObjectName("keepupdate");
+  keepupdate->setCheckable(true);
+  keepupdate->setChecked(true);
+  connect(keepupdate, &QAction::toggled, this, &TForm1::keepupdateClick);
+  AreaSearch = N3->addAction(Text("ヘッダーを範囲検索する(&S)"));
+  AreaSearch->setObjectName("AreaSearch");
+  AreaSearch->setCheckable(true);
+  connect(AreaSearch, &QAction::toggled, this, &TForm1::AreaSearchClick);
+
+  H1 = bar->addMenu(Text("ヘルプ(&H)"));
+  H1->setObjectName("H1");
+  V1 = H1->addAction(Text("バージョン情報(&V)"));
+  V1->setObjectName("V1");
+  connect(V1, &QAction::triggered, this, &TForm1::V1Click);
+  N2 = H1->addAction(Text("ヘルプ"));
+  N2->setObjectName("N2");
+  connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+
+  SysMenu = bar->addMenu(Text("ウィンドウ(&W)"));
+  SysMenu->setObjectName("SysMenu");
+  SysMove = SysMenu->addAction(Text("移動(&M)"));
+  SysMove->setObjectName("SysMove");
+  connect(SysMove, &QAction::triggered, this, &TForm1::SysMoveClick);
+  SysTopLeft = SysMenu->addAction(Text("左上に移動"));
+  SysTopLeft->setObjectName("SysTopLeft");
+  connect(SysTopLeft, &QAction::triggered, this, &TForm1::SysTopLeftClick);
+}
+
+void TForm1::FitToText() {
+  // Memo1: every line of the automatic mode's description.
+  const QFontMetrics memo_metrics(Memo1->font());
+  int memo_width = 0;
+  for (const char* line : kEasyLines) {
+    memo_width = std::max(memo_width, memo_metrics.horizontalAdvance(Text(line)));
+  }
+  const int frame = 2 * Memo1->frameWidth();
+  const int memo_height = static_cast<int>(kEasyLines.size()) * memo_metrics.lineSpacing() + frame;
+  Memo1->resize(std::max(Memo1->width(), memo_width + frame + 2),
+                std::max(Memo1->height(), memo_height));
+
+  // ComboBox1: the prompt and every aspect name it may offer, with the box's arrow and frame.
+  const QFontMetrics combo_metrics(ComboBox1->font());
+  int text_width = combo_metrics.horizontalAdvance(Text(kAspectPrompt));
+  for (const int32_t version : {1, 2}) {
+    for (const char* name : AspectNameTable(version)) {
+      text_width = std::max(text_width, combo_metrics.horizontalAdvance(Text(name)));
+    }
+  }
+  QStyleOptionComboBox option;
+  option.initFrom(ComboBox1);
+  option.editable = true;
+  const QSize combo = ComboBox1->style()->sizeFromContents(
+      QStyle::CT_ComboBox, &option, QSize(text_width, combo_metrics.height()), ComboBox1);
+  ComboBox1->resize(std::max(ComboBox1->width(), combo.width()), ComboBox1->height());
+
+  // The panels keep their design height unless a control has grown past it.
+  PnlEasy->setFixedHeight(std::max(kPanelHeight, Memo1->geometry().bottom() + 1 + kPanelMargin));
+  PnlPro->setFixedHeight(std::max(kPanelHeight, ComboBox1->geometry().bottom() + 1 + kPanelMargin));
+}
+
+}  // namespace quadrel::gui

@@ -1,0 +1,12 @@
+// Host programs as the build found them (full paths): FFmpeg's, for the tests that judge results
+// with an independent reader, and timeout(1). Empty when the program was not found; the tests
+// that need it skip themselves.
+#pragma once
+
+namespace quadrel::test {
+
+inline constexpr const char* kFfmpegProgram = QUADREL_FFMPEG;
+inline constexpr const char* kFfprobeProgram = QUADREL_FFPROBE;
+inline constexpr const char* kTimeoutProgram = QUADREL_TIMEOUT;
+
+}  // namespace quadrel::test
