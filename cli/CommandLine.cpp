@@ -91,6 +91,7 @@ CommandLine ScanArguments(int argc, const char* const* argv,
 }
 
 int AspectNumber(const std::string& aspect_option) {
+  // A bare "-o" reads its terminating zero: 0 - '0' is -48, reported as such by the range check.
   int number = SignedByte(aspect_option, 2) - '0';
   if (aspect_option.size() > 3) {
     number = number * 10 + SignedByte(aspect_option, 3) - '0';

@@ -91,8 +91,6 @@ std::string EngineFailureText(int32_t result) {
       return "ファイルオープンエラー(R/W)";
     case RC_READ_BUFFER:
       return "バッファ確保エラー(1)";
-    case RC_PACKET_BUFFER:
-      return "バッファ確保エラー(2)";
     case RC_NO_START_CODE:
       return "ストリームIDが見つかりません";
     case RC_SIDE_NAME:
@@ -151,6 +149,12 @@ int ReportAnalysisFailure(Console& console, AnalysisStatus status) {
       return kExitNotMpeg;
     case AnalysisStatus::kNoSequenceHeader:
       console.Print(text::kNoSequenceHeader);
+      return kExitNotMpeg;
+    case AnalysisStatus::kNoMpegVideo:
+      console.Print(text::kNoMpegVideo);
+      return kExitNotMpeg;
+    case AnalysisStatus::kScrambled:
+      console.Print(text::kScrambled);
       return kExitNotMpeg;
     case AnalysisStatus::kOk:
       break;
@@ -232,6 +236,7 @@ int RunProgram(int argc, const char* const* argv, Console& console, const RunOpt
       PrintBanner(console);
       PrintUsage(console);
       console.Print(text::kLongOptions);
+      console.Print(text::kFormats);
       console.Print(text::kExitCodes);
     }
     return kExitSuccess;

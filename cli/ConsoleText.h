@@ -52,8 +52,14 @@ inline constexpr const char* kExitCodes =
     "2 ファイルが指定されていません、または不明なオプション・文字コード名\n"
     "3 アスペクト番号が0～15内にありません\n"
     "4 変換先アスペクトが変換元と同じです\n"
-    "5 MPEGではありません、またはシーケンスヘッダーが見つかりません\n"
+    "5 MPEGではありません、シーケンスヘッダーが見つかりません、\n"
+    "  またはTSにMPEG-1/MPEG-2のビデオがありません\n"
     "6 オープン・解析・変換のエラー、または復元できません\n";
+// --help only: the containers read, and what -r means for transport streams.
+inline constexpr const char* kFormats =
+    "対応形式: プログラムストリーム(PS)、ビデオストリーム(ES)、\n"
+    "トランスポートストリーム(TS 188/204バイト、M2TS 192バイト)\n"
+    "※TS/M2TSでは-rは不要です(同期が失われた所では常に次の同期から続けます)\n\n";
 inline constexpr const char* kUnknownOption = "エラー:%s は不明なオプションです\n";
 inline constexpr const char* kUnknownCharset = "エラー:文字コード %s は使用できません(%s)\n";
 inline constexpr const char* kCharsetMissing =
@@ -72,6 +78,8 @@ inline constexpr const char* kTailBuffer = "tailbuf NULL\n";
 inline constexpr const char* kTailShort = "tail read<\n";
 inline constexpr const char* kNotMpeg = "MPEGではありません\n";
 inline constexpr const char* kNoSequenceHeader = "シーケンスヘッダーが見つかりません\n";
+inline constexpr const char* kNoMpegVideo = "MPEG-1/MPEG-2のビデオがありません\n";
+inline constexpr const char* kScrambled = "ビデオがスクランブルされています\n";
 inline constexpr const char* kRetryCount = "RW回数 %d\n";
 inline constexpr const char* kSourceAspect = "変換元アスペクト:%s\n";
 inline constexpr const char* kTargetAspect = "変換先アスペクト:%s\n";

@@ -38,6 +38,7 @@ target_compile_definitions(quadrel_test_support PUBLIC
 add_executable(quadrel_core_tests
   ${PROJECT_SOURCE_DIR}/tests/unit/core/AnalysisSamplesTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/AnalysisTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/AnalysisTsTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/BitFieldsTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/CodeTablesTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/ContainerTest.cpp
@@ -45,6 +46,7 @@ add_executable(quadrel_core_tests
   ${PROJECT_SOURCE_DIR}/tests/unit/core/EnginePropertyTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/EngineSamplesTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/EngineTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/EngineTsTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/FileTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/HeaderMatcherTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/LargeFileTest.cpp

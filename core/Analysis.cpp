@@ -5,12 +5,17 @@
 #include <new>
 #include <utility>
 
+#include "core/ByteSource.h"
 #include "core/Clock.h"
 #include "core/CodeTables.h"
 #include "core/Container.h"
+#include "core/TsProbe.h"
 
 namespace quadrel {
 namespace {
+
+// A transport stream is read through a buffer of this size.
+constexpr size_t kTsReadBlockBytes = 1048576;
 
 // A buffer the analysis owns for one file; released on every way out.
 using Buffer = std::unique_ptr<uint8_t[]>;
@@ -38,6 +43,55 @@ void PlaceBuffers(FileAnalysis& analysis) {
     tail_length = data_end;
   }
   analysis.tail_length = static_cast<uint32_t>(tail_length);
+}
+
+// The analysis of a file that does not begin 00 00 01: a transport stream, or not MPEG.
+AnalysisStatus AnalyzeTransportStream(LargeFile& file, FileAnalysis& analysis) {
+  ByteSource source(file, analysis.file_size, kTsReadBlockBytes);
+  if (!source.Allocate()) {
+    return AnalysisStatus::kHeadBuffer;
+  }
+  const std::optional<TsLayout> layout = DetectTransportStreamFile(source);
+  if (!layout) {
+    return source.failed() ? AnalysisStatus::kHeadEmpty : AnalysisStatus::kNotMpeg;
+  }
+  TsVideoStream stream;
+  switch (FindVideoStream(source, *layout, stream)) {
+    case TsSearch::kFound:
+      break;
+    case TsSearch::kNotFound:
+      return AnalysisStatus::kNoMpegVideo;
+    case TsSearch::kReadFailed:
+      return AnalysisStatus::kHeadEmpty;
+  }
+  TsVideoStart start;
+  switch (FindVideoStart(source, stream, start)) {
+    case TsSearch::kFound:
+      break;
+    case TsSearch::kNotFound:
+      return start.counts.video_packets > 0 &&
+                     start.counts.scrambled_packets == start.counts.video_packets
+                 ? AnalysisStatus::kScrambled
+                 : AnalysisStatus::kNoSequenceHeader;
+    case TsSearch::kReadFailed:
+      return AnalysisStatus::kHeadEmpty;
+  }
+  StreamInfo& info = analysis.probe.info;
+  DecodeSequenceHeader(start.sequence_header.data() + 4, info.sequence_header);
+  info.mpeg_version = start.sequence_extension ? 2 : 1;
+  const uint64_t data_end = analysis.file_size - analysis.trailing_zeros;
+  const std::optional<uint64_t> last_pcr =
+      FindLastPcr(source, stream, static_cast<uint64_t>(analysis.tail_offset), data_end);
+  if (source.failed()) {
+    return AnalysisStatus::kTailShort;
+  }
+  info.scr_duration = start.first_pcr && last_pcr ? PcrSeconds(*start.first_pcr, *last_pcr) : 0.0;
+
+  analysis.stream_kind = ContainerKindName(ContainerKindOfPackets(layout->packet_size));
+  analysis.mpeg_version = info.mpeg_version;
+  analysis.current_aspect = info.sequence_header.aspect_ratio_information;
+  analysis.automatic_target = AutomaticTarget(analysis.mpeg_version, analysis.current_aspect);
+  return AnalysisStatus::kOk;
 }
 
 void CallIfSet(const std::function<void()>& hook) {
@@ -91,8 +145,8 @@ AnalysisStatus AnalyzeFile(LargeFile& file, const char* /*path*/, FileAnalysis& 
   PlaceBuffers(analysis);
 
   // Both buffers are asked for before either answer is looked at.
-  const Buffer head = AllocateBuffer(analysis.head_length);
-  const Buffer tail = AllocateBuffer(analysis.tail_length);
+  Buffer head = AllocateBuffer(analysis.head_length);
+  Buffer tail = AllocateBuffer(analysis.tail_length);
   if (!head) {
     return AnalysisStatus::kHeadBuffer;
   }
@@ -123,7 +177,10 @@ AnalysisStatus AnalyzeFile(LargeFile& file, const char* /*path*/, FileAnalysis& 
   DeriveStreamInfo(head.get(), tail.get(), analysis.probe);
 
   if (probe.prefix_missing != 0) {
-    return AnalysisStatus::kNotMpeg;
+    // The probe's buffers go first: the transport stream's read buffer takes their place.
+    head.reset();
+    tail.reset();
+    return AnalyzeTransportStream(file, analysis);
   }
   if (probe.first_sequence_header == -1) {
     return AnalysisStatus::kNoSequenceHeader;

@@ -42,8 +42,10 @@ enum class AnalysisStatus {
   kHeadEmpty,         // "begin readsize=0"
   kTailBuffer,        // "tailbuf NULL"
   kTailShort,         // "tail read<"
-  kNotMpeg,           // the head does not begin 00 00 01
-  kNoSequenceHeader,  // no complete sequence header in the head buffer
+  kNotMpeg,           // the head does not begin 00 00 01 and is no transport stream
+  kNoSequenceHeader,  // no complete sequence header in the head buffer (or a transport stream's)
+  kNoMpegVideo,       // a transport stream without MPEG-1/MPEG-2 video (H.264, HEVC, ...)
+  kScrambled,         // a transport stream whose video packets in its head are all scrambled
 };
 
 struct FileAnalysis {
@@ -54,7 +56,7 @@ struct FileAnalysis {
   uint32_t tail_length = 0;
   int64_t tail_offset = 0;
   ProbeRecord probe;        // probe.result.head_length: the head bytes that arrived (a short read)
-  std::string stream_kind;  // "ES" or "PS"
+  std::string stream_kind;  // "ES", "PS", "TS" or "M2TS"
   int32_t mpeg_version = 0;
   uint8_t current_aspect = 0;
   int32_t automatic_target = 0;
@@ -68,6 +70,12 @@ struct FileAnalysis {
 // ending where the data ends; with less data than that, the tail is all the data (tail_offset 0,
 // tail_length file_size - trailing_zeros). Only the probe's buffers are allocated here, and
 // released on every path.
+//
+// A head that does not begin 00 00 01 may be a transport stream (DetectTransportStreamFile): its
+// video stream, first sequence header and version (2 when a sequence extension follows that
+// header) come from its first 4 MiB as the conversion finds them, and its playing time from the
+// first clock reference there and the last one in the tail (the program's PCR PID). A read buffer
+// of a MiB is allocated for that, and released.
 AnalysisStatus AnalyzeFile(File& file, FileAnalysis& analysis);
 
 // The same on a plain LargeFile the caller opened and closes. `path` names it; everything is

@@ -8,13 +8,6 @@
 
 namespace quadrel {
 
-inline constexpr uint32_t kPackStartCode = 0x000001BA;
-inline constexpr uint32_t kSystemHeaderStartCode = 0x000001BB;
-inline constexpr uint32_t kProgramEndCode = 0x000001B9;
-inline constexpr uint32_t kSequenceHeaderStartCode = 0x000001B3;
-inline constexpr uint32_t kExtensionStartCode = 0x000001B5;
-inline constexpr uint32_t kGroupStartCode = 0x000001B8;
-
 // The decoded start of a sequence header (the 8 bytes after 00 00 01 B3).
 struct SequenceHeaderFields {
   int32_t horizontal_size = 0;           // 12-bit horizontal_size_value

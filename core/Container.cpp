@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "core/StartCodes.h"
+#include "core/TsPacket.h"
+
 namespace quadrel {
 namespace {
 
-constexpr uint32_t kSequenceHeaderStartCode = 0x000001B3;
 // The conversion looks for its pattern within the first MiB.
 constexpr uint64_t kConversionHeaderSearchBytes = 1048576;
 // The analysis decodes the eight bytes after the start code.
@@ -20,8 +22,17 @@ const char* ContainerKindName(ContainerKind kind) {
       return "ES";
     case ContainerKind::kProgramStream:
       return "PS";
+    case ContainerKind::kTransportStream:
+      return "TS";
+    case ContainerKind::kM2tsStream:
+      return "M2TS";
   }
   return "";
+}
+
+ContainerKind ContainerKindOfPackets(uint32_t packet_size) {
+  return packet_size == kM2tsPacketBytes ? ContainerKind::kM2tsStream
+                                         : ContainerKind::kTransportStream;
 }
 
 ContainerKind ContainerKindOfHead(int64_t first_pack) {
@@ -65,7 +76,7 @@ bool SequenceHeaderFinder::Feed(std::span<const uint8_t> bytes) {
     size_t k = i;
     for (; k < i + in_window; ++k) {
       state_ = (state_ << 8) | bytes[k];
-      if (state_ != kSequenceHeaderStartCode) {
+      if (state_ != StartCode(kSequenceHeaderCode)) {
         continue;
       }
       const int64_t start = static_cast<int64_t>(fed_ + (k - i)) - 3;

@@ -17,12 +17,17 @@
 namespace quadrel {
 
 enum class ContainerKind {
-  kBareStream,     // a video elementary stream: every byte is video
-  kProgramStream,  // packs and packets; the video is the payload of stream 0xE0
+  kBareStream,       // a video elementary stream: every byte is video
+  kProgramStream,    // packs and packets; the video is the payload of stream 0xE0
+  kTransportStream,  // 188-byte (or 204-byte) transport packets; the video is one PID's payload
+  kM2tsStream,       // the same in 192-byte packets, a 4-byte stamp before each
 };
 
-// "ES" or "PS", as the analysis names the kind.
+// "ES", "PS", "TS" or "M2TS", as the analysis names the kind.
 const char* ContainerKindName(ContainerKind kind);
+
+// The kind of a transport stream with packets `packet_size` bytes apart.
+ContainerKind ContainerKindOfPackets(uint32_t packet_size);
 
 // The analysis' rule: a head without a pack header is a bare stream. `first_pack` as the probe
 // gives it (-1 when none).

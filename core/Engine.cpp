@@ -15,26 +15,6 @@
 #include "core/SideFiles.h"
 
 namespace quadrel {
-namespace {
-
-// A name that a wildcard search could match with other files.
-bool HasWildcards(const std::string& path) {
-  return path.find_first_of("*?[") != std::string::npos;
-}
-
-// Whether a file of exactly this name exists. PathExists also matches wildcard patterns, which
-// would take another file's backup for this video's.
-bool SideFileExists(const std::string& path) {
-  if (PathExists(path.c_str()) != 0) {
-    return false;
-  }
-  if (!HasWildcards(path)) {
-    return true;
-  }
-  return File::Open(path, AccessMode::kRead).has_value();
-}
-
-}  // namespace
 
 Conversion::Conversion(File& video, ConversionJob& job, EngineHooks& hooks,
                        uint32_t header_search_limit, size_t read_block_size)
@@ -78,7 +58,8 @@ int32_t Conversion::Prepare() {
     }
   } else {
     const std::string backup_path = *base + kBackupFileExtension;
-    if (SideFileExists(backup_path)) {
+    // The name as it stands: a wildcard pattern must not take another file's backup for this one.
+    if (NameExists(backup_path.c_str()) == 0) {
       RemoveLeftoverBackupTemp(backup_path);  // of a conversion killed before its first match
     } else {
       // Its first line: byte 7 of the first header as found, aspect and frame-rate code.

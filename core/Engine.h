@@ -19,11 +19,11 @@ inline constexpr uint32_t kDefaultHeaderSearchLimit = 256;
 inline constexpr size_t kDefaultReadBlockSize = 1048576;
 
 enum : int32_t {
-  RC_BACKUP_CREATED = 0,       // walk ended; this call created the backup file
-  RC_DONE = 1,                 // walk ended; no backup file created (existed, listing, stop)
-  RC_OPEN_FAILED = -1,         // video not opened read-write; or a read of it failed
-  RC_READ_BUFFER = -2,         // read buffer not obtained
-  RC_PACKET_BUFFER = -3,       // packet buffer not obtained (no longer returned: no such buffer)
+  RC_BACKUP_CREATED = 0,  // walk ended; this call created the backup file
+  RC_DONE = 1,            // walk ended; no backup file created (existed, listing, stop)
+  RC_OPEN_FAILED = -1,    // video not opened read-write; or a read of it failed
+  RC_READ_BUFFER = -2,    // read buffer not obtained
+  // -3 is never returned and stays free: it named a packet buffer the engine no longer has.
   RC_NO_START_CODE = -4,       // program stream: no 00 00 01 at the walk position
   RC_SIDE_NAME = -5,           // backup file name not formed
   RC_SIDE_CREATE = -6,         // a side file not created, a line not written or not synced

@@ -2,12 +2,13 @@
 
 #include <cstring>
 
+#include "core/StartCodes.h"
+
 namespace quadrel {
 namespace {
 
-// The fourth byte of the sequence header start code 00 00 01 B3. A window can only match where
-// the raw byte four before byte 7 is this value: reducing a byte never yields 0xB3.
-constexpr uint8_t kSequenceHeaderCode = 0xB3;
+// A window can only match where the raw byte four before byte 7 is kSequenceHeaderCode:
+// reducing a byte never yields 0xB3.
 
 // The first index i in [from, to) with data[i] == 0xB3 and data[i - 1] == 0x01, or `to`. `from`
 // is at least 1. (glibc's memchr outruns a hand-written SSE2 search for the pair.)
@@ -87,6 +88,15 @@ bool HeaderMatcher::TestCandidate(uint64_t index, MatchSink& sink) {
 
 bool HeaderMatcher::Feed(const uint8_t* data, size_t count, uint64_t position, MatchSink& sink) {
   if (count == 0) {
+    return true;
+  }
+  // A piece with no 0xB3 in it, after a tail whose last four bytes hold none, can hold no
+  // candidate: the window moves on with the piece's last seven bytes as they stand. (Transport
+  // packets feed short pieces, most of them such.)
+  if (count >= tail_.size() && std::memchr(tail_.data() + 3, kSequenceHeaderCode, 4) == nullptr &&
+      std::memchr(data, kSequenceHeaderCode, count) == nullptr) {
+    std::memcpy(tail_.data(), data + count - tail_.size(), tail_.size());
+    fed_ += count;
     return true;
   }
   data_ = data;

@@ -7,6 +7,7 @@
 #include "core/Container.h"
 #include "core/File.h"
 #include "core/LargeFile.h"
+#include "core/StartCodes.h"
 
 namespace quadrel {
 namespace {
@@ -15,7 +16,6 @@ namespace {
 constexpr uint32_t kZeroScanChunkBytes = 1048576;
 
 // What a decode needs after the 4 bytes of a start code.
-constexpr int64_t kStartCodeBytes = 4;
 constexpr int64_t kPackHeaderBytes = 5;      // marker bits and the 33-bit clock reference
 constexpr int64_t kSequenceHeaderBytes = 8;  // sizes, aspect, frame rate, bit rate, buffer size
 
@@ -108,17 +108,17 @@ void ScanStartCodes(const uint8_t* head, const uint8_t* tail, ProbeRecord& probe
     window = (window << 8) | head[i];
     const int64_t position = static_cast<int64_t>(i) - 3;
     switch (window) {
-      case kPackStartCode:
+      case StartCode(kPackCode):
         if (r.first_pack == -1 && FollowingBytesFit(position, kPackHeaderBytes, r.head_length)) {
           r.first_pack = position;
         }
         break;
-      case kExtensionStartCode:
+      case StartCode(kExtensionCode):
         if (r.first_extension == -1) {
           r.first_extension = position;
         }
         break;
-      case kGroupStartCode:
+      case StartCode(kGroupCode):
         if (first_group == -1) {
           first_group = position;
         }
@@ -139,12 +139,12 @@ void ScanStartCodes(const uint8_t* head, const uint8_t* tail, ProbeRecord& probe
   window = 0;
   for (uint32_t k = r.tail_length; k-- > 1;) {
     window = (window >> 8) | (static_cast<uint32_t>(tail[k]) << 24);
-    if (window == kPackStartCode) {
+    if (window == StartCode(kPackCode)) {
       const int64_t index = static_cast<int64_t>(k);
       if (last_pack_index == -1 && FollowingBytesFit(index, kPackHeaderBytes, r.tail_length)) {
         last_pack_index = index;
       }
-    } else if (window == kGroupStartCode) {
+    } else if (window == StartCode(kGroupCode)) {
       group_seen = true;
     }
     if (last_pack_index != -1 && group_seen) {

@@ -15,7 +15,8 @@ struct ProbeResult {
   uint32_t head_length = 0;            // bytes in the head buffer (the file from position 0)
   uint32_t tail_length = 0;            // bytes in the tail buffer
   int64_t tail_offset = 0;             // file position of the tail buffer's first byte
-  int64_t first_pack = -1;             // first 00 00 01 BA in the head buffer
+  int64_t first_pack = -1;             // first 00 00 01 BA in the head buffer; -2 when the head
+                                       // starts 01 BA (a program stream all the same)
   int64_t first_sequence_header = -1;  // first 00 00 01 B3 in the head buffer
   int64_t first_extension = -1;        // first 00 00 01 B5 in the head buffer
   int64_t last_pack = -1;              // file position of the last 00 00 01 BA in the tail buffer

@@ -5,13 +5,10 @@
 #include <cstdint>
 
 #include "core/ByteSource.h"
+#include "core/StartCodes.h"
 
 namespace quadrel {
 
-inline constexpr uint8_t kProgramEndStreamId = 0xB9;  // 00 00 01 B9, four bytes, no length
-inline constexpr uint8_t kPackStreamId = 0xBA;        // 00 00 01 BA, a pack header
-inline constexpr uint8_t kVideoStreamId = 0xE0;       // the only stream the walk scans
-inline constexpr uint32_t kStartCodeBytes = 4;
 inline constexpr uint32_t kPacketHeadBytes = 6;  // start code and the 16-bit packet length
 
 // The size of the pack header at `position` (its start code included), from its version bits:

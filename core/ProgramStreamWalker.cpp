@@ -4,12 +4,15 @@
 #include <algorithm>
 
 #include "core/ProgramStream.h"
+#include "core/StartCodes.h"
 #include "core/Walker.h"
 
 namespace quadrel {
 namespace {
 
-// A match's percent counts, in a program stream, one read of this size from the packet's start.
+// A match's percent counts, in a program stream, one read of this size from the packet's start:
+// the largest packet a 16-bit length gives, so the percent shown may run ahead by one packet, as
+// the progress texts always have.
 constexpr uint64_t kPacketReadBytes = 65535;
 // Long searches ask once per MiB whether to stop.
 constexpr uint64_t kStopPollBytes = 1048576;
@@ -97,15 +100,15 @@ WalkResult ProgramStreamWalker::Walk(PayloadSink& sink) {
     }
 
     const uint8_t stream_id = code[3];
-    if (stream_id == kPackStreamId) {
+    if (stream_id == kPackCode) {
       walk += PackHeaderSize(source_, walk);
       continue;
     }
-    if (stream_id == kProgramEndStreamId) {
+    if (stream_id == kProgramEndCode) {
       walk += kStartCodeBytes;  // the end code has no length field
       continue;
     }
-    if (stream_id < kProgramEndStreamId) {
+    if (stream_id < kProgramEndCode) {
       // A video start code: the walk stands inside a payload.
       if (!options_.area_search) {
         return NoStartCode(walk, code);

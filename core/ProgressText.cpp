@@ -1,5 +1,6 @@
 #include "core/ProgressText.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace quadrel {
@@ -17,22 +18,35 @@ std::string FormatStatusText(float percent) {
   return text;
 }
 
+template <typename Real>
+RemainingTime EstimateRemainingTime(Real percent, uint32_t elapsed_seconds) {
+  const Real estimate = (Real(100) - percent) / percent * static_cast<Real>(elapsed_seconds);
+  uint32_t seconds = 0;
+  if (estimate >= Real(4294967296.0)) {
+    seconds = UINT32_MAX;
+  } else if (estimate > Real(0)) {
+    seconds = static_cast<uint32_t>(estimate);
+  }
+  if (seconds / 60 != 0) {
+    return {true, seconds / 60 + 1};
+  }
+  return {false, seconds % 60};
+}
+template RemainingTime EstimateRemainingTime<float>(float, uint32_t);
+template RemainingTime EstimateRemainingTime<double>(double, uint32_t);
+
 std::string FormatTimeText(float percent, uint32_t elapsed_seconds) {
   if (!(percent > 1.0f)) {
     return {};
   }
-  const float remaining_float = (100.0f - percent) / percent * static_cast<float>(elapsed_seconds);
-  const auto remaining = static_cast<uint32_t>(remaining_float > 0.0f ? remaining_float : 0.0f);
+  const RemainingTime remaining = EstimateRemainingTime(percent, elapsed_seconds);
   const auto minutes = static_cast<int>(elapsed_seconds / 60);
   const auto seconds = static_cast<int>(elapsed_seconds % 60);
   char text[128];
-  if (remaining / 60 != 0) {
-    std::snprintf(text, sizeof text, "経過/残り時間 %d:%.2d/約%d分", minutes, seconds,
-                  static_cast<int>(remaining / 60 + 1));
-  } else {
-    std::snprintf(text, sizeof text, "経過/残り時間 %d:%.2d/約%d秒", minutes, seconds,
-                  static_cast<int>(remaining % 60));
-  }
+  std::snprintf(
+      text, sizeof text,
+      remaining.in_minutes ? "経過/残り時間 %d:%.2d/約%d分" : "経過/残り時間 %d:%.2d/約%d秒",
+      minutes, seconds, static_cast<int>(remaining.count));
   return text;
 }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/StartCodes.h"
+
 namespace quadrel {
 namespace {
 
@@ -16,8 +18,6 @@ constexpr size_t kSearchLookBehindPackets = 129;
 // The sink is polled once per this many bytes walked or searched.
 constexpr uint64_t kPollBytes = 1048576;
 
-constexpr uint8_t kFirstVideoStreamId = 0xE0;
-constexpr uint8_t kLastVideoStreamId = 0xEF;
 constexpr uint32_t kPesPrefixBytes = 6;
 
 }  // namespace
@@ -243,9 +243,8 @@ bool TsWalker::OnVideoPayload(bool unit_start, const uint8_t* payload, size_t co
       if (header.status == PesHeaderLength::Status::kNeedMore) {
         return true;  // the header goes on in the next packet
       }
-      if (header.status == PesHeaderLength::Status::kInvalid ||
-          header.stream_id < kFirstVideoStreamId || header.stream_id > kLastVideoStreamId ||
-          header.scrambled) {
+      if (header.status == PesHeaderLength::Status::kInvalid || header.stream_id < kVideoStreamId ||
+          header.stream_id > kLastVideoStreamId || header.scrambled) {
         pes_ = Pes::kWaitStart;
         Break(sink);  // this PES packet's bytes are not part of the stream read
         return true;

@@ -141,7 +141,7 @@ std::optional<TsLayout> FindSyncRun(const uint8_t* data, size_t length, size_t f
 }
 
 std::optional<TsLayout> DetectTransportStream(const uint8_t* data, size_t length) {
-  return FindSyncRun(data, length, 0, kDetectLeadBytes, kDetectPackets);
+  return FindSyncRun(data, std::min(length, kTsDetectBytes), 0, kDetectLeadBytes, kDetectPackets);
 }
 
 TsPacketHeader ParseTsPacketHeader(const uint8_t* packet, size_t available) {

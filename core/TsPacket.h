@@ -44,9 +44,12 @@ uint32_t SyncRunLength(const uint8_t* data, size_t length, size_t position, uint
 std::optional<TsLayout> FindSyncRun(const uint8_t* data, size_t length, size_t from, size_t to,
                                     uint32_t needed, uint32_t spacing = 0);
 
-// FindSyncRun over a file's first bytes, with five packets as proof and the first sync byte
-// within the first 64 KiB (a file cut inside a packet, or with some junk before it). `data` holds
-// the file from position 0.
+// A file's packets are told from its first 96 KiB.
+inline constexpr size_t kTsDetectBytes = 98304;
+
+// FindSyncRun over a file's first bytes (at most kTsDetectBytes of `data` are looked at), with
+// five packets as proof and the first sync byte within the first 64 KiB (a file cut inside a
+// packet, or with some junk before it). `data` holds the file from position 0.
 std::optional<TsLayout> DetectTransportStream(const uint8_t* data, size_t length);
 
 // The header of one packet, with what its adaptation field says.

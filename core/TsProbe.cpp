@@ -1,15 +1,16 @@
 #include "core/TsProbe.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
+#include <vector>
 
+#include "core/StartCodes.h"
 #include "core/TsTables.h"
 
 namespace quadrel {
 namespace {
 
-constexpr uint32_t kSequenceHeaderStartCode = 0x000001B3;
-constexpr uint32_t kExtensionStartCode = 0x000001B5;
 constexpr uint8_t kSequenceExtensionId = 0x1;
 constexpr uint32_t kMaxPesHeader = 9 + 255;
 
@@ -43,7 +44,8 @@ public:
     if (header.payload_unit_start) {
       const PesHeaderLength pes = MeasurePesHeader(payload, count, kMaxPesHeader);
       pid.video = pes.status == PesHeaderLength::Status::kComplete && pes.length <= count &&
-                  pes.stream_id >= 0xE0 && pes.stream_id <= 0xEF && !pes.scrambled;
+                  pes.stream_id >= kVideoStreamId && pes.stream_id <= kLastVideoStreamId &&
+                  !pes.scrambled;
       pid.state = 0xFFFFFFFF;
       from = pes.length;
     } else if (gap) {
@@ -54,7 +56,7 @@ public:
     }
     for (size_t i = from; i < count; ++i) {
       pid.state = pid.state << 8 | payload[i];
-      if (pid.state == kSequenceHeaderStartCode) {
+      if (pid.state == StartCode(kSequenceHeaderCode)) {
         found_ = header.pid;
         return;
       }
@@ -78,7 +80,7 @@ public:
   explicit StartSink(TsVideoStart& start) : start_(start) {}
 
   bool OnVideoBytes(const uint8_t* data, size_t count, uint64_t, uint64_t) override {
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i, ++fed_) {
       const uint8_t byte = data[i];
       if (extension_next_) {
         start_.sequence_extension = byte >> 4 == kSequenceExtensionId;
@@ -88,13 +90,15 @@ public:
         start_.sequence_header[captured_++] = byte;
       }
       state_ = state_ << 8 | byte;
-      if (captured_ == 0 && state_ == kSequenceHeaderStartCode) {
+      if (captured_ == 0 && state_ == StartCode(kSequenceHeaderCode)) {
         start_.sequence_header[0] = 0x00;
         start_.sequence_header[1] = 0x00;
         start_.sequence_header[2] = 0x01;
-        start_.sequence_header[3] = 0xB3;
+        start_.sequence_header[3] = kSequenceHeaderCode;
+        start_.stream_index = fed_ - 3;
         captured_ = 4;
-      } else if (has_header() && !start_.sequence_extension && state_ == kExtensionStartCode) {
+      } else if (has_header() && !start_.sequence_extension &&
+                 state_ == StartCode(kExtensionCode)) {
         extension_next_ = true;
       }
     }
@@ -119,6 +123,7 @@ public:
 private:
   TsVideoStart& start_;
   uint32_t state_ = 0xFFFFFFFF;
+  uint64_t fed_ = 0;  // stream index of the next byte
   size_t captured_ = 0;
   bool extension_next_ = false;
 };
@@ -213,13 +218,25 @@ TsSearch FindVideoStart(ByteSource& source, const TsVideoStream& stream, TsVideo
   return sink.has_header() ? TsSearch::kFound : TsSearch::kNotFound;
 }
 
-std::optional<uint64_t> FindLastPcr(ByteSource& source, const TsVideoStream& stream,
-                                    uint64_t from) {
+std::optional<uint64_t> FindLastPcr(ByteSource& source, const TsVideoStream& stream, uint64_t from,
+                                    uint64_t to) {
   LastPcrSink sink;
   TsWalker walker(source, stream);
   const bool in_step = from <= stream.layout.first_sync;
-  walker.Walk(in_step ? stream.layout.first_sync : from, source.size(), in_step, sink);
+  walker.Walk(in_step ? stream.layout.first_sync : from, to, in_step, sink);
   return sink.last;
+}
+
+std::optional<TsLayout> DetectTransportStreamFile(ByteSource& source) {
+  // Looked at in the block the walk of a program or bare stream reads first anyway.
+  if (source.ByteAt(0) == 0x00 && source.ByteAt(1) == 0x00 && source.ByteAt(2) == 0x01) {
+    return std::nullopt;
+  }
+  std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(source.size(), kTsDetectBytes)));
+  if (source.failed() || source.Copy(0, head.data(), head.size()) < head.size()) {
+    return std::nullopt;
+  }
+  return DetectTransportStream(head.data(), head.size());
 }
 
 double PcrSeconds(uint64_t first, uint64_t last) {

@@ -1,5 +1,7 @@
 #include "core/Walker.h"
 
+#include "core/TsProbe.h"
+
 namespace quadrel {
 
 Expected<FirstHeader, FirstHeaderError> FindFirstHeaderInFile(ByteSource& source,
@@ -47,19 +49,38 @@ Expected<OpenedContainer, FirstHeaderError> OpenContainer(ByteSource& source,
   // Containers told by their own structure come first, each asking its walker for the first
   // header (FindFirstHeader over the walker's payload). What remains is told by where the first
   // header lies in the file's own bytes.
+  if (const std::optional<TsLayout> layout = DetectTransportStreamFile(source)) {
+    TsVideoStream stream;
+    switch (FindVideoStream(source, *layout, stream)) {
+      case TsSearch::kFound:
+        break;
+      case TsSearch::kNotFound:
+        return MakeUnexpected(FirstHeaderError::kNone);
+      case TsSearch::kReadFailed:
+        return MakeUnexpected(FirstHeaderError::kReadFailed);
+    }
+    OpenedContainer opened;
+    opened.walker = MakeTransportStreamWalker(source, stream);
+    auto first = opened.walker->FindFirstHeader(ConversionHeaderWindow(source.size()));
+    if (!first) {
+      return MakeUnexpected(first.error());
+    }
+    opened.first_header = first.value();
+    return opened;
+  }
+  if (source.failed()) {
+    return MakeUnexpected(FirstHeaderError::kReadFailed);
+  }
   auto first = FindFirstHeaderInFile(source, ConversionHeaderWindow(source.size()));
   if (!first) {
     return MakeUnexpected(first.error());
   }
   OpenedContainer opened;
   opened.first_header = first.value();
-  switch (ContainerKindOfFirstHeader(opened.first_header.start)) {
-    case ContainerKind::kBareStream:
-      opened.walker = MakeBareStreamWalker(source);
-      break;
-    case ContainerKind::kProgramStream:
-      opened.walker = MakeProgramStreamWalker(source, options);
-      break;
+  if (ContainerKindOfFirstHeader(opened.first_header.start) == ContainerKind::kBareStream) {
+    opened.walker = MakeBareStreamWalker(source);
+  } else {
+    opened.walker = MakeProgramStreamWalker(source, options);
   }
   return opened;
 }

@@ -32,6 +32,7 @@
 #include "core/ByteSource.h"
 #include "core/Container.h"
 #include "core/Expected.h"
+#include "core/TransportStream.h"
 
 namespace quadrel {
 
@@ -121,6 +122,10 @@ std::unique_ptr<ContainerWalker> MakeProgramStreamWalker(ByteSource& source,
                                                          const WalkOptions& options);
 // The walker of a bare video stream: every byte is video, handed over in MiB blocks.
 std::unique_ptr<ContainerWalker> MakeBareStreamWalker(ByteSource& source);
+// The walker of a transport stream: the payload of one video PID (TsProbe.h finds it), handed
+// over packet by packet, with a discontinuity wherever bytes of it are missing.
+std::unique_ptr<ContainerWalker> MakeTransportStreamWalker(ByteSource& source,
+                                                           const TsVideoStream& stream);
 
 // A file made ready to walk: its walker and the pattern the conversion matches.
 struct OpenedContainer {
@@ -129,8 +134,10 @@ struct OpenedContainer {
 };
 
 // Recognises the container of the file behind `source` and finds its first sequence header in
-// the conversion's window: a file whose first sequence header starts at byte 0 is a bare stream,
-// any other a program stream.
+// the conversion's window. A transport stream (DetectTransportStreamFile) is told first; its
+// first header is the video stream's, looked for in its first 4 MiB (kNone also when it holds
+// no MPEG-1/MPEG-2 video). Otherwise a file whose first sequence header starts at byte 0 is a
+// bare stream, any other a program stream.
 Expected<OpenedContainer, FirstHeaderError> OpenContainer(ByteSource& source,
                                                           const WalkOptions& options);
 

@@ -33,6 +33,10 @@ std::string FailureMessage(AnalysisStatus status, const std::string& file_name) 
       return Format(text::kNotMpeg, file_name.c_str());
     case AnalysisStatus::kNoSequenceHeader:
       return Format(text::kNoSequenceHeader, file_name.c_str());
+    case AnalysisStatus::kNoMpegVideo:
+      return Format(text::kNoMpegVideo, file_name.c_str());
+    case AnalysisStatus::kScrambled:
+      return Format(text::kScrambled, file_name.c_str());
   }
   return {};
 }

@@ -20,6 +20,8 @@ inline constexpr const char* kTailShort = "tail read<";
 inline constexpr const char* kNotMpeg = "%sは、MPEGではありません";
 inline constexpr const char* kUnreadable = "%sは、空のファイルか、最後まで読めないファイルです";
 inline constexpr const char* kNoSequenceHeader = "%sは、シーケンスヘッダーが見つかりません";
+inline constexpr const char* kNoMpegVideo = "%sは、MPEG-1/MPEG-2のビデオがありません";
+inline constexpr const char* kScrambled = "%sは、ビデオがスクランブルされています";
 inline constexpr const char* kWillConvert = "%sに変換します(%d)";
 }  // namespace text
 
@@ -33,7 +35,7 @@ enum Column : int {
   kColumnSourceAspect = 4,  // sub-item 3
   kColumnTargetAspect = 5,  // sub-item 4
   kColumnInformation = 6,   // sub-item 5
-  kColumnStream = 7,        // sub-item 6: "ES" or "PS"
+  kColumnStream = 7,        // sub-item 6: "ES", "PS", "TS" or "M2TS"
   kColumnCount = 8,
 };
 

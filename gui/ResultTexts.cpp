@@ -1,8 +1,7 @@
 #include "gui/ResultTexts.h"
 
-#include <algorithm>
-
 #include "core/Engine.h"
+#include "core/ProgressText.h"
 #include "core/TextFormat.h"
 #include "gui/RowJob.h"
 
@@ -18,8 +17,6 @@ std::string EngineResultText(int32_t rc, uint64_t fail_position) {
       return text::kOpenError;
     case RC_READ_BUFFER:
       return text::kReadBuffer;
-    case RC_PACKET_BUFFER:
-      return text::kPacketBuffer;
     case RC_NO_START_CODE:
       return Format(text::kNoStartCode, position);
     case RC_SIDE_NAME:
@@ -84,16 +81,11 @@ RestoreProgress MakeRestoreProgress(uint64_t line, uint64_t line_count, uint32_t
   if (progress.percent <= 1) {
     return progress;
   }
-  const double percent = progress.percent;
-  const double estimate = (100.0 - percent) / percent * static_cast<double>(elapsed_seconds);
-  const auto remaining = static_cast<uint32_t>(std::min(estimate, 4294967295.0));
-  const uint32_t minutes = elapsed_seconds / 60;
-  const uint32_t seconds = elapsed_seconds % 60;
-  if (remaining / 60 != 0) {
-    progress.time_text = Format(text::kRestoreTimeMinutes, minutes, seconds, remaining / 60 + 1);
-  } else {
-    progress.time_text = Format(text::kRestoreTimeSeconds, minutes, seconds, remaining % 60);
-  }
+  const RemainingTime remaining =
+      EstimateRemainingTime(static_cast<double>(progress.percent), elapsed_seconds);
+  progress.time_text =
+      Format(remaining.in_minutes ? text::kRestoreTimeMinutes : text::kRestoreTimeSeconds,
+             elapsed_seconds / 60, elapsed_seconds % 60, remaining.count);
   return progress;
 }
 

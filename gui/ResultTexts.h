@@ -33,7 +33,6 @@ inline constexpr const char* kAborted = "ユーザーによる中断終了";
 inline constexpr const char* kInvalidTarget = "変換先アスペクトが不正です";
 inline constexpr const char* kOpenError = "ファイルオープンエラー(R/W)";
 inline constexpr const char* kReadBuffer = "バッファ確保エラー(1)";
-inline constexpr const char* kPacketBuffer = "バッファ確保エラー(2)";
 inline constexpr const char* kNoStartCode = "ストリームIDが見つかりません(%#llx)";
 inline constexpr const char* kSideName = "iniファイル名生成エラー";
 inline constexpr const char* kSideCreate = "iniファイル生成エラー(W)";

@@ -63,8 +63,19 @@ public:
   }
 };
 
-QLabel* ModeLabel(const char* text, QWidget* parent) {
-  auto* label = new QLabel(Text(text), parent);
+// A raised panel of one input mode, the mode's name in large type at its left.
+struct ModePanel {
+  QFrame* panel;
+  QLabel* label;
+};
+ModePanel MakeModePanel(QWidget* parent, const char* name, const char* label_name,
+                        const char* caption) {
+  auto* panel = new QFrame(parent);
+  panel->setObjectName(name);
+  panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  panel->setFixedHeight(kPanelHeight);
+  auto* label = new QLabel(Text(caption), panel);
+  label->setObjectName(label_name);
   label->setFont(FormFont(16));
   label->setAutoFillBackground(true);
   QPalette palette = label->palette();
@@ -72,7 +83,7 @@ QLabel* ModeLabel(const char* text, QWidget* parent) {
   label->setPalette(palette);
   label->move(8, 12);
   label->adjustSize();
-  return label;
+  return {panel, label};
 }
 
 }  // namespace
@@ -100,12 +111,9 @@ void TForm1::BuildForm() {
 }
 
 void TForm1::BuildPanels() {
-  PnlEasy = new QFrame(this);
-  PnlEasy->setObjectName("PnlEasy");
-  PnlEasy->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  PnlEasy->setFixedHeight(kPanelHeight);
-  Label1 = ModeLabel("自動", PnlEasy);
-  Label1->setObjectName("Label1");
+  const ModePanel automatic = MakeModePanel(this, "PnlEasy", "Label1", "自動");
+  PnlEasy = automatic.panel;
+  Label1 = automatic.label;
   Memo1 = new QPlainTextEdit(PnlEasy);
   Memo1->setObjectName("Memo1");
   Memo1->setReadOnly(true);
@@ -117,13 +125,10 @@ void TForm1::BuildPanels() {
   Memo1->viewport()->setBackgroundRole(QPalette::Window);
   Memo1->setGeometry(48, 8, 217, 33);
 
-  PnlPro = new QFrame(this);
-  PnlPro->setObjectName("PnlPro");
-  PnlPro->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  PnlPro->setFixedHeight(kPanelHeight);
+  const ModePanel manual = MakeModePanel(this, "PnlPro", "Label2", "手動");
+  PnlPro = manual.panel;
+  Label2 = manual.label;
   PnlPro->setVisible(false);
-  Label2 = ModeLabel("手動", PnlPro);
-  Label2->setObjectName("Label2");
   ComboBox1 = new QComboBox(PnlPro);
   ComboBox1->setObjectName("ComboBox1");
   ComboBox1->setEditable(true);
@@ -180,47 +185,48 @@ void TForm1::BuildStatus() {
 void TForm1::BuildMenu() {
   QMenuBar* bar = menuBar();
   bar->setObjectName("MainMenu1");
-  const auto command = [this, bar](const char* name, const char* caption, void (TForm1::*slot)()) {
-    QAction* action = bar->addAction(Text(caption));
+  // A command of the menu bar or of a menu, with its handler.
+  const auto command = [this](auto* parent, const char* name, const char* caption,
+                              void (TForm1::*slot)()) {
+    QAction* action = parent->addAction(Text(caption));
     action->setObjectName(name);
     connect(action, &QAction::triggered, this, slot);
     return action;
   };
-  E1 = command("E1", "実行(&E)", &TForm1::E1Click);
-  N1 = command("N1", "復元(&B)", &TForm1::N1Click);
-  S1 = command("S1", "変更(&C)", &TForm1::S1Click);
+  // A switch of a menu: its handler hears the user's changes, not the design state.
+  const auto option = [this](QMenu* menu, const char* name, const char* caption, bool checked,
+                             void (TForm1::*slot)(bool)) {
+    QAction* action = menu->addAction(Text(caption));
+    action->setObjectName(name);
+    action->setCheckable(true);
+    action->setChecked(checked);
+    connect(action, &QAction::toggled, this, slot);
+    return action;
+  };
+  const auto menu = [bar](const char* name, const char* caption) {
+    QMenu* item = bar->addMenu(Text(caption));
+    item->setObjectName(name);
+    return item;
+  };
+
+  E1 = command(bar, "E1", "実行(&E)", &TForm1::E1Click);
+  N1 = command(bar, "N1", "復元(&B)", &TForm1::N1Click);
+  S1 = command(bar, "S1", "変更(&C)", &TForm1::S1Click);
   S1->setEnabled(false);
-  M1 = command("M1", "モード切替(&M)", &TForm1::M1Click);
+  M1 = command(bar, "M1", "モード切替(&M)", &TForm1::M1Click);
 
-  N3 = bar->addMenu(Text("設定(&S)"));
-  N3->setObjectName("N3");
-  keepupdate = N3->addAction(Text("更新日時を保持する(&K)"));
-  keepupdate->setObjectName("keepupdate");
-  keepupdate->setCheckable(true);
-  keepupdate->setChecked(true);
-  connect(keepupdate, &QAction::toggled, this, &TForm1::keepupdateClick);
-  AreaSearch = N3->addAction(Text("ヘッダーを範囲検索する(&S)"));
-  AreaSearch->setObjectName("AreaSearch");
-  AreaSearch->setCheckable(true);
-  connect(AreaSearch, &QAction::toggled, this, &TForm1::AreaSearchClick);
+  N3 = menu("N3", "設定(&S)");
+  keepupdate = option(N3, "keepupdate", "更新日時を保持する(&K)", true, &TForm1::keepupdateClick);
+  AreaSearch =
+      option(N3, "AreaSearch", "ヘッダーを範囲検索する(&S)", false, &TForm1::AreaSearchClick);
 
-  H1 = bar->addMenu(Text("ヘルプ(&H)"));
-  H1->setObjectName("H1");
-  V1 = H1->addAction(Text("バージョン情報(&V)"));
-  V1->setObjectName("V1");
-  connect(V1, &QAction::triggered, this, &TForm1::V1Click);
-  N2 = H1->addAction(Text("ヘルプ"));
-  N2->setObjectName("N2");
-  connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+  H1 = menu("H1", "ヘルプ(&H)");
+  V1 = command(H1, "V1", "バージョン情報(&V)", &TForm1::V1Click);
+  N2 = command(H1, "N2", "ヘルプ", &TForm1::N2Click);
 
-  SysMenu = bar->addMenu(Text("ウィンドウ(&W)"));
-  SysMenu->setObjectName("SysMenu");
-  SysMove = SysMenu->addAction(Text("移動(&M)"));
-  SysMove->setObjectName("SysMove");
-  connect(SysMove, &QAction::triggered, this, &TForm1::SysMoveClick);
-  SysTopLeft = SysMenu->addAction(Text("左上に移動"));
-  SysTopLeft->setObjectName("SysTopLeft");
-  connect(SysTopLeft, &QAction::triggered, this, &TForm1::SysTopLeftClick);
+  SysMenu = menu("SysMenu", "ウィンドウ(&W)");
+  SysMove = command(SysMenu, "SysMove", "移動(&M)", &TForm1::SysMoveClick);
+  SysTopLeft = command(SysMenu, "SysTopLeft", "左上に移動", &TForm1::SysTopLeftClick);
 }
 
 void TForm1::FitToText() {

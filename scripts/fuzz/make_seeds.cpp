@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/StreamBuilder.h"
+#include "tests/support/TsBuilder.h"
 
 namespace {
 
@@ -66,6 +67,26 @@ std::vector<Bytes> Streams() {
     s.Raw({0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00});
     s.PacketWithLength(0xE0, 4000, Concat({{0x81, 0x80, 0x00}, Header43(), PictureData(50)}));
     streams.push_back(s.bytes());
+  }
+  // Transport streams: tables, a header split over packets with an audio packet and an
+  // adaptation field between, a lost packet, error-flagged and scrambled packets, junk; in 188-
+  // and 192-byte packets, and the first cut inside a packet.
+  for (const TsFormat format : {TsFormat::kTs188, TsFormat::kM2ts192}) {
+    const Bytes header = Header43();
+    TsBuilder ts(format);
+    ts.Pat({{1, 0x1000}}).Pmt(0x1000, 1, 0x100, {{0x02, 0x100}, {0x03, 0x101}});
+    ts.Pes(0x100, Concat({Header43(), PictureData(300)}));
+    ts.Packet(0x100, Concat({PictureData(150), Bytes(header.begin(), header.begin() + 6)}));
+    ts.Pes(0x101, Concat({header, PictureData(100)}), 0xC0);
+    ts.Packet(0x100, Concat({Bytes(header.begin() + 6, header.end()), PictureData(100)}),
+              {.pcr = 27000000});
+    ts.Packet(0x100, Concat({header, PictureData(20)}), {.transport_error = true});
+    ts.Packet(0x100, Concat({header, PictureData(20)}), {.scrambling = 2});
+    ts.Packet(0x100, Concat({header, PictureData(20)}), {.counter = 3});
+    ts.Raw(Concat({PictureData(40), header}));
+    ts.Pes(0x100, Concat({PictureData(30), header, PictureData(400)}));
+    streams.push_back(ts.bytes());
+    streams.push_back(Bytes(ts.bytes().begin() + 100, ts.bytes().end()));
   }
   // A bare stream with headers of the first's size and of another.
   streams.push_back(

@@ -52,7 +52,7 @@ inline std::string CheckEngineProperties(const EngineRun& run) {
     return fault.str();
   }
   // Every result is one the engine knows.
-  if (run.rc < RC_NO_SEQUENCE_HEADER || run.rc > RC_DONE || run.rc == RC_PACKET_BUFFER) {
+  if (run.rc < RC_NO_SEQUENCE_HEADER || run.rc > RC_DONE || run.rc == -3) {  // -3 is free
     fault << "unknown result " << run.rc;
     return fault.str();
   }

@@ -169,6 +169,14 @@ TsBuilder& TsBuilder::Pes(uint16_t pid, const Bytes& es, uint8_t stream_id, Pack
   return *this;
 }
 
+TsBuilder& TsBuilder::Patch(uint64_t position, const Bytes& bytes) {
+  if (position + bytes.size() > bytes_.size()) {
+    throw std::length_error("patch past the end");
+  }
+  std::copy(bytes.begin(), bytes.end(), bytes_.begin() + static_cast<ptrdiff_t>(position));
+  return *this;
+}
+
 TsBuilder& TsBuilder::Raw(const Bytes& bytes) {
   Append(bytes_, bytes);
   return *this;

@@ -47,6 +47,8 @@ public:
 
   // Bytes between packets (junk).
   TsBuilder& Raw(const Bytes& bytes);
+  // Overwrites bytes already built, from `position` on.
+  TsBuilder& Patch(uint64_t position, const Bytes& bytes);
 
   // File position where the payload of the last packet begins.
   uint64_t last_payload() const { return last_payload_; }

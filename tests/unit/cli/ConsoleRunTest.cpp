@@ -98,6 +98,8 @@ TEST(ConsoleRun, HelpAndVersion) {
   EXPECT_EQ(help.text.find("エラー:"), std::string::npos);
   EXPECT_NE(help.text.find("6 オープン・解析・変換のエラー、または復元できません\n"),
             std::string::npos);
+  // Transport streams always find their step again: -r adds nothing there.
+  EXPECT_NE(help.text.find("※TS/M2TSでは-rは不要です"), std::string::npos);
 }
 
 int g_restore_opens = 0;

@@ -32,6 +32,14 @@ const Sample kSamples[] = {
     {"vcd_ntsc.mpg", 1, 352, 240, "29.97", "30000/1001", 12, "PS", 12, 2.5, 4.0},
     {"es_mpeg2.m2v", 2, 720, 480, "29.97", "30000/1001", 2, "ES", 3, 0.0, 0.0},
     {"es_mpeg1.m1v", 1, 352, 288, "25", "25/1", 8, "ES", 12, 0.0, 0.0},
+    // Transport streams: 2 s clips (1 s for the 1440x1080 one), timed by their first and last
+    // PCR. The version is told by the sequence extension, not by the stream type.
+    {"ts_mpeg2.ts", 2, 720, 480, "29.97", "30000/1001", 2, "TS", 3, 1.8, 2.2},
+    {"ts_mpeg1.ts", 1, 352, 288, "25", "25/1", 8, "TS", 12, 1.8, 2.2},
+    {"m2ts_mpeg2.m2ts", 2, 720, 576, "25", "25/1", 3, "M2TS", 2, 1.8, 2.2},
+    {"m2ts_mpeg1.m2ts", 1, 352, 240, "29.97", "30000/1001", 12, "M2TS", 12, 1.8, 2.2},
+    {"hdv_1440.m2t", 2, 1440, 1080, "25", "25/1", 3, "TS", 2, 0.8, 1.2},
+    {"ts_two_programs.ts", 2, 720, 480, "29.97", "30000/1001", 2, "TS", 3, 1.8, 2.2},
 };
 
 // Names the sample in test listings instead of dumping its bytes.

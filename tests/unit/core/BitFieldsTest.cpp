@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "core/StartCodes.h"
+
 namespace quadrel {
 namespace {
 
@@ -48,7 +50,7 @@ TEST(BitFields, Peeks) {
   EXPECT_EQ(PeekBits32(bytes, 24), 0x123456u);
   EXPECT_EQ(ReadU32BE(bytes), 0x12345678u);
   const uint8_t start[] = {0x00, 0x00, 0x01, 0xB3};
-  EXPECT_EQ(ReadU32BE(start), kSequenceHeaderStartCode);
+  EXPECT_EQ(ReadU32BE(start), StartCode(kSequenceHeaderCode));
 }
 
 TEST(BitFields, DecodeSequenceHeader) {

@@ -22,8 +22,9 @@ std::string Probe(const std::string& path, const std::string& field) {
       RunProcess(kFfprobeProgram, {"-v", "error", "-select_streams", "v:0", "-show_entries",
                                    "stream=" + field, "-of", "default=nw=1:nk=1", path});
   EXPECT_EQ(r.exit_code, 0) << r.errors;
-  std::string value = r.output;
-  while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) {
+  // The first line: ffprobe names a transport stream's streams once more under their program.
+  std::string value = r.output.substr(0, r.output.find('\n'));
+  while (!value.empty() && value.back() == '\r') {
     value.pop_back();
   }
   return value;
@@ -113,6 +114,12 @@ TEST(EngineSamples, ConvertedFilesDecodeTheSameWithTheNewAspect) {
       {"vcd_ntsc.mpg", "mpeg1video", 1, "sample_aspect_ratio", "1:1"},
       {"es_mpeg2.m2v", "raw", 3, "display_aspect_ratio", "16:9"},
       {"es_mpeg1.m1v", "raw", 1, "sample_aspect_ratio", "1:1"},
+      {"ts_mpeg2.ts", "mpeg2video", 3, "display_aspect_ratio", "16:9"},
+      {"ts_mpeg1.ts", "mpeg1video", 1, "sample_aspect_ratio", "1:1"},
+      {"m2ts_mpeg2.m2ts", "mpeg2video", 2, "display_aspect_ratio", "4:3"},
+      {"m2ts_mpeg1.m2ts", "mpeg1video", 1, "sample_aspect_ratio", "1:1"},
+      {"hdv_1440.m2t", "mpeg2video", 2, "display_aspect_ratio", "4:3"},
+      {"ts_two_programs.ts", "mpeg2video", 3, "display_aspect_ratio", "16:9"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sample);
@@ -157,7 +164,55 @@ TEST(EngineSamples, ConvertedFilesDecodeTheSameWithTheNewAspect) {
       converted[position] = backup->former_byte;
     }
     EXPECT_EQ(FirstDifference(original, converted), "equal");
+
+    // The restore puts every listed byte back.
+    const RestoreResult restored = RestoreFile(video);
+    EXPECT_EQ(restored.status, RestoreStatus::kRestored);
+    EXPECT_EQ(FirstDifference(original, ReadFile(video)), "equal");
   }
+}
+
+// Two programs of different picture sizes: only the first program's video changes, and every
+// changed byte lies in the payload of a packet of its PID (0x100).
+TEST(EngineSamples, OnlyTheFirstProgramOfATransportStreamChanges) {
+  const std::string sample = SamplePath("ts_two_programs.ts");
+  ASSERT_FALSE(sample.empty()) << "run scripts/make-samples";
+  TempDir dir;
+  const std::string video = dir.File("two.ts");
+  std::filesystem::copy_file(sample, video);
+  const Bytes original = ReadFile(video);
+  const auto second_probe = [&] {
+    return RunProcess(kFfprobeProgram,
+                      {"-v", "error", "-select_streams", "v:1", "-show_entries",
+                       "stream=width,display_aspect_ratio", "-of", "compact", video})
+        .output;
+  };
+  const std::string second_before = second_probe();
+  ASSERT_NE(second_before.find("width=352"), std::string::npos) << second_before;
+
+  RecordingHooks hooks;
+  ConversionJob job;
+  job.path = video;
+  job.target_aspect = 3;
+  ASSERT_EQ(RewriteAspect(job, hooks, kDefaultHeaderSearchLimit), RC_BACKUP_CREATED);
+  EXPECT_EQ(Probe(video, "display_aspect_ratio"), "16:9");
+  EXPECT_EQ(second_probe(), second_before);
+
+  const Bytes converted = ReadFile(video);
+  ASSERT_EQ(converted.size(), original.size());
+  size_t changed = 0;
+  for (size_t i = 0; i < converted.size(); ++i) {
+    if (converted[i] == original[i]) {
+      continue;
+    }
+    ++changed;
+    const size_t packet = i - i % 188;
+    const int pid = (original[packet + 1] & 0x1F) << 8 | original[packet + 2];
+    const size_t payload = (original[packet + 3] & 0x20) != 0 ? 5 + original[packet + 4] : 4;
+    EXPECT_EQ(pid, 0x100) << "byte " << i;
+    EXPECT_GE(i - packet, payload) << "byte " << i;
+  }
+  EXPECT_EQ(changed, SequenceHeaderBytes7(sample, "mpeg2video", dir).size());
 }
 
 // Encodes of different aspect codes joined into one stream (scripts/make-samples): every header

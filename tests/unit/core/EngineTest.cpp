@@ -421,6 +421,37 @@ TEST_F(EngineTest, ProgressTexts) {
   EXPECT_EQ(FormatTimeText(50.0f, 30), "経過/残り時間 0:30/約30秒");
   EXPECT_EQ(FormatTimeText(75.0f, 3725), "経過/残り時間 62:05/約21分");
   EXPECT_EQ(MatchPercent(1, 3), 1.0f / 3.0f * 100.0f);
+  // The engine's single precision: 97 / 3 * 900 comes to 29,099 s, 484 whole minutes.
+  EXPECT_EQ(FormatTimeText(3.0f, 900), "経過/残り時間 15:00/約485分");
+}
+
+// One estimate in two precisions: each front end keeps the figures it has always shown.
+TEST(RemainingTime, EachPrecisionKeepsItsOwnFigures) {
+  struct Case {
+    const char* what;
+    double percent;
+    uint32_t elapsed;
+    RemainingTime in_float;
+    RemainingTime in_double;
+  };
+  const Case cases[] = {
+      {"whole minutes: minutes + 1", 2.0, 4, {true, 4}, {true, 4}},
+      {"under a minute: seconds", 50.0, 30, {false, 30}, {false, 30}},
+      {"nothing elapsed", 40.0, 0, {false, 0}, {false, 0}},
+      {"all done", 100.0, 600, {false, 0}, {false, 0}},
+      {"float rounds below the whole number", 3.0, 900, {true, 485}, {true, 486}},
+      // 98 / 2 * 4,294,967,295 s does not fit: the largest count, not an overflow.
+      {"beyond 32 bits", 2.0, 4294967295u, {true, 71582789}, {true, 71582789}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RemainingTime single = EstimateRemainingTime(static_cast<float>(c.percent), c.elapsed);
+    EXPECT_EQ(single.in_minutes, c.in_float.in_minutes);
+    EXPECT_EQ(single.count, c.in_float.count);
+    const RemainingTime twice = EstimateRemainingTime(c.percent, c.elapsed);
+    EXPECT_EQ(twice.in_minutes, c.in_double.in_minutes);
+    EXPECT_EQ(twice.count, c.in_double.count);
+  }
 }
 
 // The order of the hook calls: per walk step the stop test, the progress and the pump; at a

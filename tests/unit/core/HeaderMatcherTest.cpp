@@ -200,5 +200,29 @@ TEST(HeaderMatcher, SameMatchesAsTheByteByByteRule) {
   }
 }
 
+// Pieces of transport-packet size, most of them without a 0xB3: the window goes on across them
+// (planted headers split over pieces included) exactly as byte by byte.
+TEST(HeaderMatcher, PiecesWithoutCandidatesKeepTheWindow) {
+  const Pattern pattern = {0x00, 0x00, 0x01, 0xB3, 0x2D, 0x01, 0xE0, 0x24};
+  const uint8_t alphabet[] = {0x00, 0x00, 0x01, 0x2D, 0x01, 0xE0, 0x24, 0x34, 0x55, 0x10};
+  std::mt19937 random(20261215);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<uint8_t> bytes(1 + random() % 2000);
+    for (uint8_t& b : bytes) {
+      b = alphabet[random() % sizeof alphabet];
+    }
+    for (int k = 0; k < 3 && bytes.size() > 8; ++k) {
+      const size_t at = random() % (bytes.size() - 7);
+      std::copy(pattern.begin(), pattern.end(), bytes.begin() + static_cast<long>(at));
+    }
+    const auto expected = MatchByteByByte(pattern, bytes);
+    for (const std::vector<size_t>& pieces :
+         std::vector<std::vector<size_t>>{{184}, {7}, {8, 3}, {13}, {180, 2, 184}}) {
+      SCOPED_TRACE(testing::Message() << "round " << round << " first piece " << pieces[0]);
+      ASSERT_EQ(MatchInPieces(pattern, bytes, pieces), expected);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quadrel

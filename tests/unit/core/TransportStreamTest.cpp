@@ -538,7 +538,7 @@ TEST_F(TransportStreamTest, PlayingTimeFromTheFirstAndLastClockAcrossAWrap) {
     ASSERT_EQ(start.first_pcr, std::optional<uint64_t>(first));
     for (const uint64_t from : {uint64_t{0}, uint64_t{5000}, source.size() - 400}) {
       SCOPED_TRACE(from);
-      const std::optional<uint64_t> last = FindLastPcr(source, stream, from);
+      const std::optional<uint64_t> last = FindLastPcr(source, stream, from, source.size());
       ASSERT_EQ(last, std::optional<uint64_t>(54000000));
       EXPECT_DOUBLE_EQ(PcrSeconds(*start.first_pcr, *last), 3.0);
     }

@@ -78,7 +78,7 @@ TEST_P(TsProbeSamples, FindsTheStreamTheMuxerWrote) {
 
     ASSERT_TRUE(start.first_pcr.has_value());
     const uint64_t tail = source.size() > 1048576 ? source.size() - 1048576 : 0;
-    const std::optional<uint64_t> last = FindLastPcr(source, stream, tail);
+    const std::optional<uint64_t> last = FindLastPcr(source, stream, tail, source.size());
     ASSERT_TRUE(last.has_value());
     const double seconds = PcrSeconds(*start.first_pcr, *last);
     EXPECT_GE(seconds, s.min_seconds);

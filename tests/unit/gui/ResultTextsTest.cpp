@@ -19,7 +19,7 @@ TEST(ResultTexts, EngineResults) {
       {RC_DONE, 0, "変換済"},
       {RC_OPEN_FAILED, 0, "ファイルオープンエラー(R/W)"},
       {RC_READ_BUFFER, 0, "バッファ確保エラー(1)"},
-      {RC_PACKET_BUFFER, 0, "バッファ確保エラー(2)"},
+      {-3, 0, "エラー終了(-3)"},  // a free number, as any code without a text
       {RC_NO_START_CODE, 18, "ストリームIDが見つかりません(0x12)"},
       // The whole 64-bit position.
       {RC_NO_START_CODE, 0x123456789ull, "ストリームIDが見つかりません(0x123456789)"},
@@ -91,6 +91,9 @@ TEST(ResultTexts, RestoreProgress) {
       // 10 / 90 * 9 = 1 s, two digits.
       {90, 100, 9, 90, "経過時間 0:09 概算残り時間 01秒"},
       {1, 2, 125, 50, "経過時間 2:05 概算残り時間 約3分"},
+      // 97 / 3 * 900 is 29,100 s in double precision (29,099 s in the engine's float): 485 whole
+      // minutes.
+      {3, 100, 900, 3, "経過時間 15:00 概算残り時間 約486分"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.line) + "/" + std::to_string(c.lines));

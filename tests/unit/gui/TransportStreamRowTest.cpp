@@ -1,0 +1,64 @@
+// Transport streams in the window program: a TS and an M2TS row are listed with their kind,
+// executed and restored as any other row; a TS without MPEG-1/MPEG-2 video gets a message box
+// and no row.
+#include <QAction>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TsBuilder.h"
+#include "tests/unit/gui/RunFixture.h"
+
+namespace quadrel::test {
+namespace {
+
+using TransportStreamRows = RunFixture;
+
+TEST_F(TransportStreamRows, AreListedExecutedAndRestored) {
+  for (const char* name : {"ts_mpeg2.ts", "m2ts_mpeg1.m2ts"}) {
+    if (SamplePath(name).empty()) {
+      GTEST_SKIP() << "sample " << name << " missing; run scripts/make-samples";
+    }
+  }
+  const std::string ts = CopySample("ts_mpeg2.ts", "a.ts");
+  const std::string m2ts = CopySample("m2ts_mpeg1.m2ts", "b.m2ts");
+  const Bytes original_ts = ReadFile(ts);
+  const Bytes original_m2ts = ReadFile(m2ts);
+  List({ts, m2ts});
+  EXPECT_EQ(Row(0)[gui::kColumnStream], "TS");
+  EXPECT_EQ(Row(1)[gui::kColumnStream], "M2TS");
+  EXPECT_EQ(Row(0)[gui::kColumnVersion], "2");
+  EXPECT_EQ(Row(1)[gui::kColumnVersion], "1");
+  EXPECT_EQ(Row(0)[gui::kColumnInformation],
+            "720x480 29.97fps 104857.20kbps 0:00:01.935 1,251,892");
+  EXPECT_EQ(Status(0), Utf8("16:9に変換します(0)"));
+
+  ASSERT_TRUE(ExecuteAll());
+  EXPECT_EQ(AspectCodes(ts), std::set<int>{3});
+  EXPECT_EQ(AspectCodes(m2ts), std::set<int>{12});  // already at the VideoCD code: written again
+  EXPECT_EQ(LastMemoLines(), (QStringList{"a.ts", Utf8("変換済(iniファイル作成)"), "b.m2ts",
+                                          Utf8("変換済(iniファイル作成)")}));
+  List({ts, m2ts});  // the result window's acknowledgement emptied the list
+  ASSERT_TRUE(RestoreAll());
+  EXPECT_EQ(FirstDifference(original_ts, ReadFile(ts)), "equal");
+  EXPECT_EQ(FirstDifference(original_m2ts, ReadFile(m2ts)), "equal");
+  EXPECT_EQ(Status(0), Utf8("復元済"));
+  EXPECT_EQ(Status(1), Utf8("復元済"));
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join("|").toStdString();
+}
+
+TEST_F(TransportStreamRows, NoMpegVideoGivesAMessageAndNoRow) {
+  TsBuilder h264;
+  h264.Pat({{1, 0x1000}}).Pmt(0x1000, 1, 0x100, {{0x1B, 0x100}});
+  h264.Pes(0x100, Concat({{0x00, 0x00, 0x00, 0x01, 0x09, 0xF0, 0x00, 0x00, 0x01, 0x67},
+                          PictureData(2000)}));
+  WriteFile(File("h264.ts"), h264.bytes());
+  Drop({QString::fromStdString(File("h264.ts"))});
+  EXPECT_EQ(RowCount(), 0);
+  EXPECT_EQ(messages_, QStringList{Utf8("h264.tsは、MPEG-1/MPEG-2のビデオがありません")});
+  EXPECT_EQ(FirstDifference(h264.bytes(), ReadFile(File("h264.ts"))), "equal");
+  EXPECT_FALSE(FileExists(File("h264.ini")));
+}
+
+}  // namespace
+}  // namespace quadrel::test
