@@ -23,7 +23,7 @@ add_library(quadrel_test_support STATIC
   ${PROJECT_SOURCE_DIR}/tests/support/TsBuilder.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/win32/TestFilesWin32.cpp)
 target_include_directories(quadrel_test_support PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(quadrel_test_support PUBLIC quadrel_core GTest::gtest
+target_link_libraries(quadrel_test_support PUBLIC quadrel_core
                                            PRIVATE quadrel_warnings)
 # Unix paths: under Wine they resolve on the drive that maps the Unix root. No host tools: the
 # suites that need them are filtered out below.

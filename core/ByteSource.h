@@ -1,8 +1,12 @@
 // Buffered forward reading of an open file: answers "the bytes at position p" from one block
-// buffer that is refilled, with one seek and one read of a whole block, whenever a position
+// buffer that is refilled, with one positioned read of a whole block, whenever a position
 // outside it is asked for. The walk of a file moves forward, so every byte is read once.
 //
-// The buffer is the only memory it holds; the file stays owned by the caller. One thread.
+// The buffer is the only memory it holds (two with read-ahead); the file stays owned by the
+// caller. Called from one thread. With read-ahead a helper thread reads the next block while the
+// caller works on this one (positioned reads: the caller may write to the file meanwhile); the
+// answers are the same as without, and a failed read ahead fails the source only when its bytes
+// are asked for, just as the same read made then would.
 #pragma once
 
 #include <cstddef>
@@ -18,10 +22,13 @@ namespace quadrel {
 class ByteSource {
 public:
   // `file` must stay open while the source is used; `block_size` (at least 1) is the size of
-  // each read.
-  ByteSource(LargeFile& file, uint64_t file_size, size_t block_size);
+  // each read. `read_ahead`: read the next block on a helper thread.
+  ByteSource(LargeFile& file, uint64_t file_size, size_t block_size, bool read_ahead = false);
+  ~ByteSource();
+  ByteSource(const ByteSource&) = delete;
+  ByteSource& operator=(const ByteSource&) = delete;
 
-  // Obtains the block buffer. False when the memory is not there.
+  // Obtains the block buffer (and starts the helper thread). False when the memory is not there.
   bool Allocate();
 
   uint64_t size() const { return size_; }
@@ -61,11 +68,12 @@ public:
   }
 
   // Like Copy, but leaves the buffer as it is: bytes outside it are read straight from the file.
-  // For a look back at bytes the walk has passed. A seek or read that fails marks the source
-  // failed.
+  // For a look back at bytes the walk has passed. A read that fails marks the source failed.
   size_t CopyAside(uint64_t position, uint8_t* out, size_t count);
 
 private:
+  class ReadAhead;
+
   std::span<const uint8_t> ViewAfterRefill(uint64_t position, uint64_t max);
   size_t CopyAcrossRefills(uint64_t position, uint8_t* out, size_t count);
 
@@ -76,6 +84,8 @@ private:
   uint64_t start_ = 0;  // file position of buffer_[0]
   uint64_t end_ = 0;    // one past the last buffered position
   bool failed_ = false;
+  bool read_ahead_ = false;
+  std::unique_ptr<ReadAhead> ahead_;
 };
 
 }  // namespace quadrel

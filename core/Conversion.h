@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -41,10 +42,13 @@ private:
   int32_t Finish(int32_t rc);
   // The result of a walk that reached the end of the file or was stopped.
   int32_t EndOfWalk() const;
-  // Writes the new bytes of the matches collected so far, after one sync has put their positions
-  // on the storage device: kGoOn, or the RC_ code of the sync or write that failed (the bytes
-  // from there on stay as they are).
-  int32_t WriteBatch();
+  // Hands the matches collected so far to a helper thread, which puts their positions on the
+  // storage device and then writes their new bytes while the walk goes on (one batch at a time:
+  // the one before must have ended). kGoOn, or the RC_ code of the batch before when it failed;
+  // the batch collected is then dropped, its bytes stay as they are.
+  int32_t HandOverBatch();
+  // Waits for the batch in flight: kGoOn, or its RC_ code.
+  int32_t WaitForBatch();
 
   bool OnMatch(const HeaderMatch& match) override;
 
@@ -78,8 +82,17 @@ private:
     uint8_t byte = 0;
   };
   static constexpr size_t kWriteBatch = 256;
-  std::array<PendingWrite, kWriteBatch> pending_{};
+  using Batch = std::array<PendingWrite, kWriteBatch>;
+  Batch pending_{};
   size_t pending_count_ = 0;
+  // The batch being written by the helper thread: its bytes, its backup lines, its answer.
+  Batch in_flight_{};
+  size_t in_flight_count_ = 0;
+  BackupFileWriter::Lines in_flight_lines_;
+  std::future<int32_t> batch_done_;
+
+  // Writes the batch in flight: its positions committed, then the bytes of those committed.
+  int32_t WriteBatch();
 
   // The context of the payload piece being fed.
   uint64_t buffer_start_ = 0;

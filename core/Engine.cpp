@@ -1,7 +1,10 @@
 #include "core/Engine.h"
 
 #include <array>
+#include <future>
 #include <optional>
+#include <system_error>
+#include <utility>
 
 #include "core/Clock.h"
 #include "core/Conversion.h"
@@ -21,7 +24,10 @@ Conversion::Conversion(File& video, ConversionJob& job, EngineHooks& hooks,
       header_search_limit_(header_search_limit),
       listing_((job.flags & FLAG_LIST_HEADERS) != 0),
       area_search_((job.flags & FLAG_AREA_SEARCH) != 0),
-      source_(video.raw(), video.size(), read_block_size) {}
+      // The next block is read while the matcher scans this one; that pays only over several
+      // blocks of a whole MiB or more.
+      source_(video.raw(), video.size(), read_block_size,
+              read_block_size >= kDefaultReadBlockSize && video.size() > 2 * read_block_size) {}
 
 int32_t Conversion::Run() {
   int32_t rc = Prepare();
@@ -53,7 +59,9 @@ int32_t Conversion::Prepare() {
   } else {
     const std::string backup_path = *base + kBackupFileExtension;
     // The name as it stands: a wildcard pattern must not take another file's backup for this one.
-    if (NameExists(backup_path.c_str()) != 0) {
+    if (NameExists(backup_path.c_str()) == 0) {
+      RemoveLeftoverBackupTemp(backup_path);  // of a conversion killed before its first match
+    } else {
       // Its first line: byte 7 of the first header as found, aspect and frame-rate code.
       if (!backup_.Create(backup_path, pattern[7])) {
         return RC_SIDE_CREATE;
@@ -110,7 +118,11 @@ int32_t Conversion::EndOfWalk() const {
 
 int32_t Conversion::Finish(int32_t rc) {
   // The matches before a failure or a stop are on record: their bytes change as well.
-  const int32_t batch_rc = WriteBatch();
+  int32_t batch_rc = HandOverBatch();
+  const int32_t last_rc = WaitForBatch();
+  if (batch_rc == kGoOn) {
+    batch_rc = last_rc;
+  }
   if (batch_rc != kGoOn && rc >= 0) {
     rc = batch_rc;
   }
@@ -133,10 +145,10 @@ int32_t Conversion::Finish(int32_t rc) {
 
 bool Conversion::OnMatch(const HeaderMatch& match) {
   // The header's own byte 7 goes with its position: matching headers need not all carry the
-  // first one's aspect code, and the restore must give each its own back.
-  if (backup_created_ && !backup_.AppendPosition(match.position, match.header_bytes[3])) {
-    match_failure_ = RC_SIDE_CREATE;  // not on record: the byte stays as it is
-    return false;
+  // first one's aspect code, and the restore must give each its own back. The line reaches the
+  // file with its batch, before the batch's bytes change.
+  if (backup_created_) {
+    backup_.AppendPosition(match.position, match.header_bytes[3]);
   }
   std::string list_line;
   if (listing_) {
@@ -167,7 +179,7 @@ bool Conversion::OnMatch(const HeaderMatch& match) {
   const auto byte = static_cast<uint8_t>(((target << 4) & 0xF0) | (match.header_bytes[3] & 0x0F));
   pending_[pending_count_++] = {match.position, byte};
   if (pending_count_ == pending_.size()) {
-    const int32_t rc = WriteBatch();
+    const int32_t rc = HandOverBatch();
     if (rc != kGoOn) {
       match_failure_ = rc;
       return false;
@@ -176,22 +188,51 @@ bool Conversion::OnMatch(const HeaderMatch& match) {
   return true;
 }
 
-int32_t Conversion::WriteBatch() {
+int32_t Conversion::HandOverBatch() {
+  const int32_t before = WaitForBatch();
   const size_t count = pending_count_;
   pending_count_ = 0;
+  BackupFileWriter::Lines lines = backup_.TakeQueued();
+  if (before != kGoOn) {
+    return before;  // nothing more is recorded or changed
+  }
   if (count == 0) {
     return kGoOn;
   }
-  if (backup_created_ && !backup_.Commit()) {
-    return RC_SIDE_CREATE;  // not surely on the disk: the bytes stay as they are
+  in_flight_ = pending_;
+  in_flight_count_ = count;
+  in_flight_lines_ = std::move(lines);
+  try {
+    batch_done_ = std::async(std::launch::async, [this] { return WriteBatch(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the batch is written here and now.
+    std::promise<int32_t> done;
+    done.set_value(WriteBatch());
+    batch_done_ = done.get_future();
   }
-  for (size_t i = 0; i < count; ++i) {
-    if (!video_.WriteAt(pending_[i].position, &pending_[i].byte, 1)) {
+  return kGoOn;
+}
+
+int32_t Conversion::WaitForBatch() {
+  if (!batch_done_.valid()) {
+    return kGoOn;
+  }
+  return batch_done_.get();
+}
+
+int32_t Conversion::WriteBatch() {
+  const size_t count = in_flight_count_;
+  // Only the positions surely on the storage device get their bytes; the others stay as they are.
+  const size_t recorded = backup_created_ ? backup_.Commit(std::move(in_flight_lines_)) : count;
+  for (size_t i = 0; i < recorded; ++i) {
+    if (!video_.WriteAt(in_flight_[i].position, &in_flight_[i].byte, 1)) {
       return RC_WRITE_FAILED;
     }
     ++bytes_written_;
   }
-  return kGoOn;
+  // The final sync then finds little left to write back.
+  video_.StartWriteBack();
+  return recorded == count ? kGoOn : RC_SIDE_CREATE;
 }
 
 int32_t RewriteAspect(File& video, ConversionJob& job, EngineHooks& hooks,

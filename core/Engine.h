@@ -69,16 +69,19 @@ public:
 //
 // Hooks, on the caller's thread: per walk step of a program stream (a pack, a packet, or a
 // start-code search) and per MiB of a bare stream, AbortRequested, then ShowWalkProgress and
-// Pump; ShowMatchProgress at each match, after its position reached the backup file and before
-// the byte changes; ShowStreamIdError once before RC_NO_START_CODE. The match percent is
+// Pump; ShowMatchProgress at each match, before the byte changes; ShowStreamIdError once before
+// RC_NO_START_CODE. The match percent is
 // position / size * 100 in single precision, with position the match position in a bare stream
 // and, in a program stream, the packet's position plus 65,535 (at most up to the file's end).
 //
-// The backup file is created only when none exists, and each position reaches it before the
-// byte changes, together with the byte found there when that differs from the first header's
-// (see BackupFileWriter). A backup file this call created that holds no position when the call ends
-// (a stop or failure before the first match) is removed; the call then returns RC_DONE rather than
-// RC_BACKUP_CREATED. `header_search_limit` bounds the area search (FLAG_AREA_SEARCH): it tests
+// The backup file is created only when none exists, and only with its first positions (it is
+// written under a temporary name until then; see BackupFileWriter). Positions are recorded in
+// batches of up to 256, each with the byte found there when that differs from the first
+// header's: each batch's positions are on the storage device, under the backup file's own name,
+// before any byte of the batch changes. A backup file this call began that holds no position when
+// the call ends (a stop or failure before the first match) is not left behind; the call then
+// returns RC_DONE rather than RC_BACKUP_CREATED. `header_search_limit` bounds the area search
+// (FLAG_AREA_SEARCH): it tests
 // at most limit - 1 positions per step.
 int32_t RewriteAspect(ConversionJob& job, EngineHooks& hooks, uint32_t header_search_limit,
                       size_t read_block_size = kDefaultReadBlockSize);

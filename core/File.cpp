@@ -49,21 +49,17 @@ std::optional<uint64_t> File::CurrentSize() {
 }
 
 uint32_t File::ReadAt(uint64_t position, void* buffer, uint32_t count) {
-  const auto offset = static_cast<int64_t>(position);
-  // A seek that did not arrive would hand out the bytes of another place.
-  if (!open_ || Seek(file_, offset, SeekOrigin::kBegin) != offset) {
-    return 0;
-  }
-  return Read(file_, buffer, count);
+  return open_ ? quadrel::ReadAt(file_, position, buffer, count) : 0;
 }
 
 bool File::WriteAt(uint64_t position, const void* buffer, uint32_t count) {
-  const auto offset = static_cast<int64_t>(position);
-  // A seek that did not arrive would put the bytes somewhere else.
-  if (!open_ || Seek(file_, offset, SeekOrigin::kBegin) != offset) {
-    return false;
+  return open_ && quadrel::WriteAt(file_, position, buffer, count) == count;
+}
+
+void File::StartWriteBack() {
+  if (open_) {
+    quadrel::StartWriteBack(file_);
   }
-  return Write(file_, buffer, count) == count;
 }
 
 bool File::Append(const void* buffer, uint32_t count) {

@@ -40,15 +40,18 @@ public:
   // The size the file has now (the file may have changed since the open); nullopt on failure.
   std::optional<uint64_t> CurrentSize();
 
-  // Reads up to `count` bytes at `position`: the bytes read, fewer at the end of the file, 0 on
-  // failure.
+  // Reads up to `count` bytes at `position` (a positioned read: the file pointer is neither used
+  // nor moved): the bytes read, fewer at the end of the file, 0 on failure.
   uint32_t ReadAt(uint64_t position, void* buffer, uint32_t count);
-  // Writes `count` bytes at `position`. True only when all of them were written.
+  // Writes `count` bytes at `position` (positioned, as ReadAt). True only when all of them were
+  // written.
   bool WriteAt(uint64_t position, const void* buffer, uint32_t count);
   // Writes at the file pointer (after the last write). True only when all bytes were written.
   bool Append(const void* buffer, uint32_t count);
   // Hands everything written to the storage device. True when it is there.
   bool Sync();
+  // Starts the write-back of what was written without waiting for it (see StartWriteBack).
+  void StartWriteBack();
 
   std::optional<FileTime> LastWriteTime() const;
   bool SetLastWriteTime(const FileTime& time) const;

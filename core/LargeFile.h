@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/FileError.h"
 #include "core/platform/NativeHandle.h"
@@ -39,6 +40,19 @@ uint32_t Read(LargeFile& file, void* buffer, uint32_t count);
 // Bytes written; 0 on failure.
 uint32_t Write(LargeFile& file, const void* buffer, uint32_t count);
 
+// Reads up to `count` bytes at `position` without using or moving the OS pointer (nor
+// `position` of the record). Bytes read; fewer at the end of the file, 0 on failure or beyond it.
+// Safe beside other positioned calls on the same handle from another thread.
+uint32_t ReadAt(LargeFile& file, uint64_t position, void* buffer, uint32_t count);
+
+// Writes `count` bytes at `position` without using the OS pointer. Bytes written; 0 on failure.
+uint32_t WriteAt(LargeFile& file, uint64_t position, const void* buffer, uint32_t count);
+
+// Starts writing back the bytes written so far without waiting for them (a later Sync then has
+// less to do). Where the platform has no such call it does nothing. Never reports failure: Sync
+// does that.
+void StartWriteBack(LargeFile& file);
+
 // Nonzero when the handle was closed, 0 when the platform refused. `handle` keeps its value.
 int Close(LargeFile& file);
 
@@ -61,6 +75,13 @@ int Sync(LargeFile& file);
 // Removes a file. 0 on success, 1 on failure.
 int RemoveFile(const char* path);
 
+// Renames `from` to `to`, replacing a file of that name. 0 on success, 1 on failure.
+int RenameFile(const char* from, const char* to);
+
+// Puts the folder holding `path` (its entries: creations, renames, removals) on the storage
+// device. 0 on success (also where the platform does this with the rename itself), 1 on failure.
+int SyncFolderOf(const char* path);
+
 // Cuts a file opened by Create back to `size` bytes (not more than it holds) and moves the OS
 // pointer there, so that a write that reached the file only in part can be taken back. 0 on
 // success, 1 on failure.
@@ -68,7 +89,18 @@ int Truncate(LargeFile& file, uint64_t size);
 
 // --- Test seam ---------------------------------------------------------------------------------
 
-enum class FileOp { kOpen, kCreate, kRead, kWrite, kSeek, kSync, kClose, kRemove, kTruncate };
+enum class FileOp {
+  kOpen,
+  kCreate,
+  kRead,
+  kWrite,
+  kSeek,
+  kSync,
+  kClose,
+  kRemove,
+  kTruncate,
+  kRename
+};
 
 // When set, asked before every platform file operation; returning true makes that operation fail
 // as the platform would. For fault-injection tests only; not thread-safe to change mid-run.
@@ -78,5 +110,11 @@ void SetFileFaultHook(FileFaultHook hook);
 // The platform error code (errno, GetLastError) a faulted open reports; 0, the default, stands
 // for the platform's plain I/O error (EIO, ERROR_GEN_FAILURE), which no retry clears.
 void SetFileFaultCode(int system_code);
+
+// The same, told the path of the file each operation concerns: the path it was opened or created
+// by (for a rename the source, for a folder sync the folder; empty when unknown). Set at most one
+// of the two hooks. The seam then keeps a note of every open handle's path (behind a lock).
+using FileFaultPathHook = bool (*)(FileOp op, const std::string& path);
+void SetFileFaultPathHook(FileFaultPathHook hook);
 
 }  // namespace quadrel

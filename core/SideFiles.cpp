@@ -78,6 +78,47 @@ std::string FormatHeaderListLine(uint64_t position, const std::array<uint8_t, 4>
 
 // --- BackupFileWriter ---------------------------------------------------------------------------
 
+namespace {
+
+// Whether the file at `path` reads as a backup file's temporary file: digits, blanks, CR and LF
+// only, and not larger than the lines of one first commit could make it.
+bool LooksLikeBackupTemp(const std::string& path) {
+  constexpr uint64_t kLargestTemp = 1 << 20;
+  LargeFile file;
+  if (Open(file, path.c_str(), AccessMode::kRead) != 0) {
+    return false;
+  }
+  bool plain = file.size <= kLargestTemp;
+  char chunk[4096];
+  for (uint64_t at = 0; plain && at < file.size;) {
+    const uint32_t n = ReadAt(file, at, chunk, sizeof chunk);
+    if (n == 0) {
+      plain = false;
+      break;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+      const char c = chunk[i];
+      if ((c < '0' || c > '9') && c != ' ' && c != '\r' && c != '\n') {
+        plain = false;
+        break;
+      }
+    }
+    at += n;
+  }
+  Close(file);
+  return plain;
+}
+
+}  // namespace
+
+bool RemoveLeftoverBackupTemp(const std::string& path) {
+  const std::string temp = path + kBackupTempSuffix;
+  if (NameExists(temp.c_str()) != 0) {
+    return true;
+  }
+  return LooksLikeBackupTemp(temp) && RemoveFile(temp.c_str()) == 0;
+}
+
 BackupFileWriter::~BackupFileWriter() {
   Finish();
 }
@@ -86,73 +127,105 @@ bool BackupFileWriter::Create(const std::string& path, uint8_t former_byte) {
   if (open_) {
     return false;
   }
-  if (quadrel::Create(file_, path.c_str()) != 0) {
+  const std::string temp = path + kBackupTempSuffix;
+  if (NameExists(temp.c_str()) == 0 && !LooksLikeBackupTemp(temp)) {
+    return false;  // someone else's file: never replaced
+  }
+  if (quadrel::Create(file_, temp.c_str()) != 0) {
     return false;
   }
   path_ = path;
+  temp_path_ = temp;
   first_byte_ = former_byte;
   open_ = true;
+  published_ = false;
   removed_ = false;
-  torn_ = false;
+  broken_ = false;
   positions_ = 0;
-  committed_ = 0;
-  length_ = 0;
-  if (!WriteLine(std::to_string(former_byte))) {
+  queued_.clear();
+  queued_count_ = 0;
+  const std::string line = std::to_string(former_byte) + kSideFileLineEnd;
+  const auto count = static_cast<uint32_t>(line.size());
+  if (WriteAt(file_, 0, line.data(), count) != count) {
     Finish();  // no positions: closed and removed
     return false;
   }
+  length_ = count;
   return true;
 }
 
-bool BackupFileWriter::AppendPosition(uint64_t position, uint8_t former_byte) {
-  if (!open_) {
-    return false;
-  }
+void BackupFileWriter::AppendPosition(uint64_t position, uint8_t former_byte) {
   // The second field only where the first line's byte would not give this header back, so a
   // file whose headers all carried the same code keeps one number per line.
-  std::string text = std::to_string(position);
+  queued_ += std::to_string(position);
   if (former_byte != first_byte_) {
-    text += ' ';
-    text += std::to_string(former_byte);
+    queued_ += ' ';
+    queued_ += std::to_string(former_byte);
   }
-  if (!WriteLine(text)) {
-    return false;
-  }
-  ++positions_;
-  return true;
+  queued_ += kSideFileLineEnd;
+  ++queued_count_;
 }
 
-bool BackupFileWriter::Commit() {
-  if (!open_) {
-    return false;
+size_t BackupFileWriter::KeepWholeLines(const std::string& lines, uint32_t written) {
+  const size_t line_end_bytes = std::strlen(kSideFileLineEnd);
+  size_t whole_bytes = 0;
+  size_t whole_lines = 0;
+  for (size_t at = 0;;) {
+    const size_t end = lines.find(kSideFileLineEnd, at);
+    if (end == std::string::npos || end + line_end_bytes > written) {
+      break;
+    }
+    at = end + line_end_bytes;
+    whole_bytes = at;
+    ++whole_lines;
   }
-  if (committed_ == positions_) {
-    return true;
+  // A torn line would read as another, smaller position: cut it off again.
+  if (whole_bytes < written && Truncate(file_, length_ + whole_bytes) != 0) {
+    return 0;
   }
-  if (Sync(file_) != 0) {
-    return false;
-  }
-  committed_ = positions_;
-  return true;
+  length_ += whole_bytes;
+  return whole_lines;
 }
 
-bool BackupFileWriter::WriteLine(const std::string& text) {
-  if (torn_) {
+BackupFileWriter::Lines BackupFileWriter::TakeQueued() {
+  Lines lines{std::move(queued_), queued_count_};
+  queued_.clear();
+  queued_count_ = 0;
+  return lines;
+}
+
+size_t BackupFileWriter::Commit(Lines lines) {
+  if (!open_ || broken_ || lines.count == 0) {
+    return 0;
+  }
+  const auto bytes = static_cast<uint32_t>(lines.text.size());
+  const uint32_t written = WriteAt(file_, length_, lines.text.data(), bytes);
+  size_t kept = lines.count;
+  if (written == bytes) {
+    length_ += bytes;
+  } else {
+    broken_ = true;
+    kept = written == 0 ? 0 : KeepWholeLines(lines.text, written);
+    if (kept == 0) {
+      return 0;
+    }
+  }
+  if (Sync(file_) != 0 || (!published_ && !Publish())) {
+    broken_ = true;
+    return 0;
+  }
+  positions_ += kept;
+  return kept;
+}
+
+bool BackupFileWriter::Publish() {
+  // The temporary file holds the first line and positions, on the storage device: give it its
+  // own name, and put the new name on the device too before any byte it guards changes.
+  if (RenameFile(temp_path_.c_str(), path_.c_str()) != 0) {
     return false;
   }
-  const std::string line = text + kSideFileLineEnd;
-  const auto count = static_cast<uint32_t>(line.size());
-  const uint32_t written = Write(file_, line.data(), count);
-  if (written == count) {
-    length_ += count;
-    return true;
-  }
-  // A line that reached the file in part (a full disk) would read as another, smaller position:
-  // cut it off again. Should that fail too, no further line is written after it.
-  if (written > 0) {
-    torn_ = Truncate(file_, length_) != 0;
-  }
-  return false;
+  published_ = true;
+  return SyncFolderOf(path_.c_str()) == 0;
 }
 
 bool BackupFileWriter::Finish() {
@@ -160,14 +233,14 @@ bool BackupFileWriter::Finish() {
     return true;
   }
   open_ = false;
-  if (positions_ == 0) {
-    Close(file_);
-    removed_ = RemoveFile(path_.c_str()) == 0;
+  queued_.clear();
+  queued_count_ = 0;
+  Close(file_);
+  if (positions_ == 0 && !published_) {
+    removed_ = RemoveFile(temp_path_.c_str()) == 0;
     return removed_;
   }
-  const bool synced = committed_ == positions_ || Sync(file_) == 0;
-  Close(file_);
-  return synced;
+  return true;
 }
 
 // --- ReadBackupFile -----------------------------------------------------------------------------

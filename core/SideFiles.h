@@ -38,13 +38,22 @@ std::optional<std::string> BuildSideFilePath(const std::string& video_path);
 std::string FormatHeaderListLine(uint64_t position, const std::array<uint8_t, 4>& header_bytes,
                                  std::span<const uint8_t> buffer_bytes);
 
+// The name a backup file has until its first positions are on the storage device: the backup
+// file's path plus this.
+inline constexpr const char* kBackupTempSuffix = ".tmp";
+
 // Writes a backup file: the first line holds the former byte 7 of the first sequence header in
 // decimal; each further line the position of one changed byte in decimal. A header whose former
 // byte differs from the first line's (one that carried another aspect code) gets its own after
-// the position and one blank: "123456 35". Every line is handed to the operating system (written
-// unbuffered) before the call that writes it returns; Commit then puts the lines on the storage
-// device, so the engine commits a batch of positions before it changes their bytes. Finish syncs
-// whatever was not committed yet.
+// the position and one blank: "123456 35".
+//
+// The backup file comes into being only with its first position: Create writes the first line to
+// a temporary file (the path + ".tmp"), and the first Commit adds the positions queued so far,
+// syncs it, renames it to its own name and syncs the folder. A conversion ended before that leaves
+// no backup file (a kill leaves the temporary file, which the next conversion of the video
+// replaces or removes). Positions are queued in memory and handed to the file in one write per
+// Commit, followed by one sync, so the engine commits a batch of positions before it changes
+// their bytes.
 class BackupFileWriter {
 public:
   BackupFileWriter() = default;
@@ -52,44 +61,70 @@ public:
   BackupFileWriter(const BackupFileWriter&) = delete;
   BackupFileWriter& operator=(const BackupFileWriter&) = delete;
 
-  // Creates `path` (replacing a file of that name) and writes the first line. False when the file
-  // cannot be created or the line not written; a file created here is then removed again.
+  // Creates the temporary file of `path` (replacing one left by an interrupted conversion) and
+  // writes the first line to it. False when it cannot be created or the line not written (a file
+  // created here is then removed again), or when a file of the temporary name exists that is not
+  // such a leftover (it is left as it is).
   bool Create(const std::string& path, uint8_t former_byte);
 
-  // Appends the line of one changed byte: its position, and `former_byte` (the byte found there
-  // before the change) as a second field when it differs from the first line's byte. True only
-  // when the whole line reached the operating system; a line that reached the file only in part
-  // (a full disk) is cut off again, so that the file always ends with a whole line.
-  bool AppendPosition(uint64_t position, uint8_t former_byte);
+  // Queues the line of one changed byte: its position, and `former_byte` (the byte found there
+  // before the change) as a second field when it differs from the first line's byte. Nothing
+  // reaches the file before Commit.
+  void AppendPosition(uint64_t position, uint8_t former_byte);
 
-  // Syncs every line written so far to the storage device. True when they are all there (also
-  // when nothing was appended since the last commit, which then costs nothing).
-  bool Commit();
+  // Lines queued and not committed yet.
+  struct Lines {
+    std::string text;  // line ends included
+    size_t count = 0;
+  };
+  // Takes the queued lines out, for a commit made elsewhere; the queue starts empty again.
+  Lines TakeQueued();
 
-  // Ends the file. One that holds positions is synced (unless committed already) and closed
-  // (false when the sync failed);
-  // one without positions is closed and removed, as it would keep later conversions from
-  // recording their changes (false when the removal failed). Idempotent.
+  // Puts `lines` on the storage device under the backup file's own name: one write, one sync (and
+  // at the first commit the rename and the folder's sync). Returns how many of their positions
+  // are there now, in their order: all of them; none when a step failed; or, when the write
+  // reached the file only in part (a full disk), the ones whose whole lines did (the torn line is
+  // cut off again). After a failure every later commit returns 0. May run on another thread than
+  // AppendPosition and TakeQueued, but never beside another Commit, Create or Finish.
+  size_t Commit(Lines lines);
+  // Commits the queued lines.
+  size_t Commit() { return Commit(TakeQueued()); }
+
+  // Ends the file. A file that holds no committed position is closed and its temporary file
+  // removed (false when the removal failed). Positions queued but not committed are dropped.
+  // Idempotent.
   bool Finish();
 
   bool is_open() const { return open_; }
   uint64_t positions_written() const { return positions_; }
-  // True after Finish removed the file.
+  size_t queued() const { return queued_count_; }
+  // True after Finish removed the temporary file of a file that never got a position.
   bool removed() const { return removed_; }
 
 private:
-  bool WriteLine(const std::string& text);
+  // `lines` went to the file only up to `written` bytes: cut it back to the whole lines among
+  // them and return their count.
+  size_t KeepWholeLines(const std::string& lines, uint32_t written);
+  bool Publish();
 
   LargeFile file_;
   std::string path_;
+  std::string temp_path_;
   bool open_ = false;
+  bool published_ = false;  // renamed to its own name, folder synced
   bool removed_ = false;
+  bool broken_ = false;     // a commit failed: nothing more is recorded
   uint8_t first_byte_ = 0;  // the first line's byte
-  uint64_t positions_ = 0;
-  uint64_t committed_ = 0;  // positions on the storage device
+  uint64_t positions_ = 0;  // positions on the storage device
   uint64_t length_ = 0;     // bytes of the whole lines written
-  bool torn_ = false;       // a line reached the file in part and could not be cut off again
+  std::string queued_;      // the queued lines, line ends included
+  size_t queued_count_ = 0;
 };
+
+// Removes the temporary file of the backup file `path` if one is left over from an interrupted
+// conversion (a file that holds digits, blanks and line ends only); a file of that name that is
+// anything else stays. True when none is left over afterwards.
+bool RemoveLeftoverBackupTemp(const std::string& path);
 
 // What a backup file holds.
 struct BackupFileContents {

@@ -5,8 +5,15 @@
 
 namespace quadrel {
 
-// True when the test hook set by SetFileFaultHook wants `op` to fail; false without a hook.
-bool Faulted(FileOp op);
+// True when a test hook (SetFileFaultHook or SetFileFaultPathHook) wants `op` to fail; false
+// without a hook. The first form names the file by path, the second by an open handle.
+bool Faulted(FileOp op, const char* path);
+bool Faulted(FileOp op, NativeHandle handle);
+
+// Keep the path of a handle opened or created, and forget it at its close, while a path hook is
+// set (nothing otherwise).
+void NoteOpened(NativeHandle handle, const char* path);
+void NoteClosed(NativeHandle handle);
 
 // The code set by SetFileFaultCode, or `plain_failure` when none is set.
 int FaultCode(int plain_failure);

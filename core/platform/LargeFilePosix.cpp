@@ -1,10 +1,12 @@
-// LargeFile on POSIX: open(2), lseek(2), read(2), write(2), fsync(2), glob(3).
+// LargeFile on POSIX: open(2), lseek(2), read(2), pread(2), write(2), pwrite(2), fsync(2),
+// rename(2), glob(3); sync_file_range(2) on Linux.
 #include <fcntl.h>
 #include <glob.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -34,7 +36,7 @@ int Failed(FileError* error, int system_code) {
 
 int Open(LargeFile& file, const char* path, AccessMode mode, FileError* error) {
   file.handle = kInvalidHandle;
-  if (Faulted(FileOp::kOpen)) {
+  if (Faulted(FileOp::kOpen, path)) {
     return Failed(error, FaultCode(EIO));
   }
   // O_NONBLOCK keeps a FIFO from blocking the open; anything but a regular file is refused below.
@@ -66,6 +68,7 @@ int Open(LargeFile& file, const char* path, AccessMode mode, FileError* error) {
   }
   file.handle = fd;
   file.size = static_cast<uint64_t>(st.st_size);
+  NoteOpened(fd, path);
   return 0;
 }
 
@@ -111,7 +114,7 @@ int64_t Seek(LargeFile& file, int64_t offset, SeekOrigin origin) {
                      : origin == SeekOrigin::kCurrent ? SEEK_CUR
                                                       : SEEK_END;
   off_t result = -1;
-  if (!Faulted(FileOp::kSeek)) {
+  if (!Faulted(FileOp::kSeek, file.handle)) {
     result = ::lseek(file.handle, static_cast<off_t>(offset), whence);
   }
   if (result < 0) {
@@ -123,7 +126,7 @@ int64_t Seek(LargeFile& file, int64_t offset, SeekOrigin origin) {
 }
 
 uint32_t Read(LargeFile& file, void* buffer, uint32_t count) {
-  if (Faulted(FileOp::kRead)) {
+  if (Faulted(FileOp::kRead, file.handle)) {
     return 0;
   }
   auto* out = static_cast<unsigned char*>(buffer);
@@ -149,7 +152,7 @@ uint32_t Read(LargeFile& file, void* buffer, uint32_t count) {
 }
 
 uint32_t Write(LargeFile& file, const void* buffer, uint32_t count) {
-  if (Faulted(FileOp::kWrite)) {
+  if (Faulted(FileOp::kWrite, file.handle)) {
     return 0;
   }
   const auto* in = static_cast<const unsigned char*>(buffer);
@@ -170,8 +173,67 @@ uint32_t Write(LargeFile& file, const void* buffer, uint32_t count) {
   return total;
 }
 
+uint32_t ReadAt(LargeFile& file, uint64_t position, void* buffer, uint32_t count) {
+  if (Faulted(FileOp::kRead, file.handle)) {
+    return 0;
+  }
+  auto* out = static_cast<unsigned char*>(buffer);
+  uint32_t total = 0;
+  while (total < count) {
+    const ssize_t n =
+        ::pread(file.handle, out + total, count - total, static_cast<off_t>(position + total));
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      if (total == 0) {
+        return 0;
+      }
+      break;
+    }
+    if (n == 0) {
+      break;
+    }
+    total += static_cast<uint32_t>(n);
+  }
+  return total;
+}
+
+uint32_t WriteAt(LargeFile& file, uint64_t position, const void* buffer, uint32_t count) {
+  if (Faulted(FileOp::kWrite, file.handle)) {
+    return 0;
+  }
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  uint32_t total = 0;
+  while (total < count) {
+    const ssize_t n =
+        ::pwrite(file.handle, in + total, count - total, static_cast<off_t>(position + total));
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return total;
+    }
+    if (n == 0) {
+      break;
+    }
+    total += static_cast<uint32_t>(n);
+  }
+  return total;
+}
+
+void StartWriteBack(LargeFile& file) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  ::sync_file_range(file.handle, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)file;
+#endif
+}
+
 int Close(LargeFile& file) {
-  if (Faulted(FileOp::kClose)) {
+  const bool faulted = Faulted(FileOp::kClose, file.handle);
+  NoteClosed(file.handle);
+  if (faulted) {
     // The descriptor is released all the same, so a refused close never leaks it.
     ::close(file.handle);
     return 0;
@@ -199,7 +261,7 @@ int NameExists(const char* path) {
 
 int Create(LargeFile& file, const char* path) {
   file.handle = kInvalidHandle;
-  if (Faulted(FileOp::kCreate)) {
+  if (Faulted(FileOp::kCreate, path)) {
     return 1;
   }
   int fd;
@@ -212,25 +274,53 @@ int Create(LargeFile& file, const char* path) {
   file.handle = fd;
   file.size = 0;
   file.position = 0;
+  NoteOpened(fd, path);
   return 0;
 }
 
 int Sync(LargeFile& file) {
-  if (Faulted(FileOp::kSync)) {
+  if (Faulted(FileOp::kSync, file.handle)) {
     return 1;
   }
   return ::fsync(file.handle) == 0 ? 0 : 1;
 }
 
 int RemoveFile(const char* path) {
-  if (Faulted(FileOp::kRemove)) {
+  if (Faulted(FileOp::kRemove, path)) {
     return 1;
   }
   return ::unlink(path) == 0 ? 0 : 1;
 }
 
+int RenameFile(const char* from, const char* to) {
+  if (Faulted(FileOp::kRename, from)) {
+    return 1;
+  }
+  return std::rename(from, to) == 0 ? 0 : 1;
+}
+
+int SyncFolderOf(const char* path) {
+  std::string folder = path;
+  const size_t slash = folder.find_last_of('/');
+  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+  if (Faulted(FileOp::kSync, folder.c_str())) {
+    return 1;
+  }
+  int fd;
+  do {
+    fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return 1;
+  }
+  // Some file systems cannot sync a folder (EINVAL): their renames need no separate sync.
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+  ::close(fd);
+  return synced ? 0 : 1;
+}
+
 int Truncate(LargeFile& file, uint64_t size) {
-  if (Faulted(FileOp::kTruncate)) {
+  if (Faulted(FileOp::kTruncate, file.handle)) {
     return 1;
   }
   const auto length = static_cast<off_t>(size);

@@ -51,7 +51,7 @@ int NotRegular(FileError* error) {
 
 int Open(LargeFile& file, const char* path, AccessMode mode, FileError* error) {
   file.handle = kInvalidHandle;
-  if (Faulted(FileOp::kOpen)) {
+  if (Faulted(FileOp::kOpen, path)) {
     return Failed(error, static_cast<DWORD>(FaultCode(ERROR_GEN_FAILURE)));
   }
   const DWORD access = mode == AccessMode::kRead ? GENERIC_READ : (GENERIC_READ | GENERIC_WRITE);
@@ -83,6 +83,7 @@ int Open(LargeFile& file, const char* path, AccessMode mode, FileError* error) {
   }
   file.handle = handle;
   file.size = static_cast<uint64_t>(high) * 4294967296ULL + static_cast<uint64_t>(low);
+  NoteOpened(handle, path);
   return 0;
 }
 
@@ -137,7 +138,7 @@ int64_t Seek(LargeFile& file, int64_t offset, SeekOrigin origin) {
                        : origin == SeekOrigin::kCurrent ? FILE_CURRENT
                                                         : FILE_END;
   int64_t result = -1;
-  if (!Faulted(FileOp::kSeek)) {
+  if (!Faulted(FileOp::kSeek, file.handle)) {
     const auto bits = static_cast<uint64_t>(offset);
     LONG high = static_cast<LONG>(static_cast<DWORD>(bits >> 32));
     SetLastError(NO_ERROR);
@@ -156,7 +157,7 @@ int64_t Seek(LargeFile& file, int64_t offset, SeekOrigin origin) {
 }
 
 uint32_t Read(LargeFile& file, void* buffer, uint32_t count) {
-  if (Faulted(FileOp::kRead)) {
+  if (Faulted(FileOp::kRead, file.handle)) {
     return 0;
   }
   DWORD done = 0;
@@ -168,7 +169,7 @@ uint32_t Read(LargeFile& file, void* buffer, uint32_t count) {
 }
 
 uint32_t Write(LargeFile& file, const void* buffer, uint32_t count) {
-  if (Faulted(FileOp::kWrite)) {
+  if (Faulted(FileOp::kWrite, file.handle)) {
     return 0;
   }
   DWORD done = 0;
@@ -178,8 +179,44 @@ uint32_t Write(LargeFile& file, const void* buffer, uint32_t count) {
   return done;
 }
 
+// Positioned calls: an OVERLAPPED offset on a handle opened for synchronous access reads or writes
+// there and waits for it. (It also moves the handle's pointer, which no positioned caller uses.)
+uint32_t ReadAt(LargeFile& file, uint64_t position, void* buffer, uint32_t count) {
+  if (Faulted(FileOp::kRead, file.handle)) {
+    return 0;
+  }
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(position);
+  at.OffsetHigh = static_cast<DWORD>(position >> 32);
+  DWORD done = 0;
+  if (!ReadFile(file.handle, buffer, count, &done, &at)) {
+    return 0;  // ERROR_HANDLE_EOF beyond the end: nothing read
+  }
+  return done;
+}
+
+uint32_t WriteAt(LargeFile& file, uint64_t position, const void* buffer, uint32_t count) {
+  if (Faulted(FileOp::kWrite, file.handle)) {
+    return 0;
+  }
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(position);
+  at.OffsetHigh = static_cast<DWORD>(position >> 32);
+  DWORD done = 0;
+  if (!WriteFile(file.handle, buffer, count, &done, &at)) {
+    return 0;
+  }
+  return done;
+}
+
+void StartWriteBack(LargeFile&) {
+  // No call starts a write-back without waiting for it here; the final Sync does all of it.
+}
+
 int Close(LargeFile& file) {
-  if (Faulted(FileOp::kClose)) {
+  const bool faulted = Faulted(FileOp::kClose, file.handle);
+  NoteClosed(file.handle);
+  if (faulted) {
     // The handle is released all the same, so a refused close never leaks it.
     CloseHandle(file.handle);
     return 0;
@@ -207,7 +244,7 @@ int NameExists(const char* path) {
 
 int Create(LargeFile& file, const char* path) {
   file.handle = kInvalidHandle;
-  if (Faulted(FileOp::kCreate)) {
+  if (Faulted(FileOp::kCreate, path)) {
     return 1;
   }
   HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -218,25 +255,42 @@ int Create(LargeFile& file, const char* path) {
   file.handle = handle;
   file.size = 0;
   file.position = 0;
+  NoteOpened(handle, path);
   return 0;
 }
 
 int Sync(LargeFile& file) {
-  if (Faulted(FileOp::kSync)) {
+  if (Faulted(FileOp::kSync, file.handle)) {
     return 1;
   }
   return FlushFileBuffers(file.handle) ? 0 : 1;
 }
 
 int RemoveFile(const char* path) {
-  if (Faulted(FileOp::kRemove)) {
+  if (Faulted(FileOp::kRemove, path)) {
     return 1;
   }
   return DeleteFileA(path) ? 0 : 1;
 }
 
+int RenameFile(const char* from, const char* to) {
+  if (Faulted(FileOp::kRename, from)) {
+    return 1;
+  }
+  // WRITE_THROUGH: the call returns once the rename is on the disk, so the folder needs no sync.
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : 1;
+}
+
+int SyncFolderOf(const char* path) {
+  // Renames are written through (see RenameFile); a folder cannot be flushed on its own here.
+  const std::string file = path;
+  const size_t separator = file.find_last_of("\\/");
+  const std::string folder = separator == std::string::npos ? "." : file.substr(0, separator);
+  return Faulted(FileOp::kSync, folder.c_str()) ? 1 : 0;
+}
+
 int Truncate(LargeFile& file, uint64_t size) {
-  if (Faulted(FileOp::kTruncate)) {
+  if (Faulted(FileOp::kTruncate, file.handle)) {
     return 1;
   }
   LARGE_INTEGER target;

@@ -1,5 +1,5 @@
-// What the fuzz targets share: a private folder for the files they write (in memory when the
-// system has /dev/shm, so that the engine's syncs cost nothing), and whole-file reads and writes.
+// What the fuzz targets share: a private folder for the files they write (the support library's
+// scratch folder, in memory where the system has /dev/shm), and whole-file reads and writes.
 #pragma once
 
 #include <unistd.h>
@@ -13,30 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestFiles.h"
+
 namespace quadrel::fuzz {
 
-class Workspace {
-public:
-  Workspace() {
-    std::error_code ignored;
-    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ignored)
-                                           ? std::filesystem::path("/dev/shm")
-                                           : std::filesystem::temp_directory_path();
-    path_ = base / ("quadrel-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path_);
-  }
-  ~Workspace() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  Workspace(const Workspace&) = delete;
-  Workspace& operator=(const Workspace&) = delete;
-
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-  std::filesystem::path path_;
-};
+// The fuzz targets' private folder: the support library's scratch folder.
+using Workspace = test::ScratchDir;
 
 inline void WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -1,6 +1,7 @@
-// Watches one file: every read(2) and write(2) of the process that reaches it must lie within its
-// size, or the process aborts. The program is linked with --wrap=read,--wrap=write, so that each
-// such call passes here first (fuzz_engine).
+// Watches one file: every read(2), write(2), pread(2) and pwrite(2) of the process that reaches it
+// must lie within its size, or the process aborts. The program is linked with
+// --wrap=read,--wrap=write,--wrap=pread,--wrap=pwrite, so that each such call passes here first
+// (fuzz_engine).
 #pragma once
 
 #include <cstdint>

@@ -15,21 +15,21 @@
 namespace quadrel::test {
 namespace {
 
-// The failures a fault of each kind may give. Which operation of a kind fails decides among them:
-// a read fails the walk (-1); a write fails a backup line (-6) or a byte (-7); a sync the batch's
-// positions (-6) or the video (-7); a seek the read it comes before (-1) or a byte (-7).
-std::set<int32_t> FailuresOf(FileOp op) {
+// The failure a fault of each kind on each file may give: on the video a read fails the walk (-1),
+// a write or sync the change (-7); on the backup file (and its folder) every step fails it (-6).
+std::set<int32_t> FailuresOf(FileOp op, const std::string& file_name) {
+  const bool video = file_name.ends_with(".mpg");
   switch (op) {
     case FileOp::kOpen:
     case FileOp::kRead:
       return {RC_OPEN_FAILED};
     case FileOp::kCreate:
+    case FileOp::kRename:
       return {RC_SIDE_CREATE};
     case FileOp::kWrite:
     case FileOp::kSync:
-      return {RC_SIDE_CREATE, RC_WRITE_FAILED};
+      return {video ? RC_WRITE_FAILED : RC_SIDE_CREATE};
     case FileOp::kSeek:
-      return {RC_OPEN_FAILED, RC_WRITE_FAILED};
     case FileOp::kClose:
     case FileOp::kRemove:
     case FileOp::kTruncate:
@@ -53,48 +53,42 @@ protected:
     const std::string backup = SidePath(video, kBackupFileExtension);
     WriteFile(video, original);
     FaultPlan counting;
-    std::array<uint64_t, kAllFileOps.size()> totals{};
-    EngineRun clean;
-    {
-      ScopedFaultPlan plan(counting);
-      clean = RunEngine(video, original, 3, 0, block);
-      totals = g_fault_plan.seen;
-    }
+    const EngineRun clean = RunEngine(video, original, 3, 0, block, true, &counting);
     EXPECT_EQ(clean.rc, RC_BACKUP_CREATED);
     EXPECT_EQ(CheckEngineProperties(clean), "");
     const std::string clean_backup = ReadText(backup);
 
     Totals result;
-    for (const FileOp op : kAllFileOps) {
-      for (uint64_t nth = 1; nth <= totals[static_cast<size_t>(op)]; ++nth) {
+    for (const FaultPlan::Count& kind : counting.Counts()) {
+      for (uint64_t nth = 1; nth <= kind.seen; ++nth) {
         for (const bool sticky : {false, true}) {
-          SCOPED_TRACE(testing::Message() << FileOpName(op) << " " << nth
-                                          << (sticky ? " and every later one" : " only"));
+          SCOPED_TRACE(testing::Message()
+                       << FileOpName(kind.op) << " " << nth << " of " << kind.file_name
+                       << (sticky ? " and every later one" : " only"));
           std::filesystem::remove(backup);
           WriteFile(video, original);
           const size_t descriptors = OpenDescriptors();
-          EngineRun run;
-          {
-            FaultPlan faulty;
-            faulty.op = op;
-            faulty.nth = nth;
-            faulty.sticky = sticky;
-            ScopedFaultPlan plan(faulty);
-            run = RunEngine(video, original, 3, 0, block, false);
+          FaultPlan faulty;
+          if (sticky) {
+            faulty.FailFrom(kind.op, kind.file_name, nth);
+          } else {
+            faulty.Fail(kind.op, kind.file_name, nth);
           }
+          const EngineRun run = RunEngine(video, original, 3, 0, block, false, &faulty);
           ++result.runs;
           EXPECT_EQ(OpenDescriptors(), descriptors) << "a descriptor was left open";
           EXPECT_EQ(CheckEngineProperties(run), "") << "rc " << run.rc;
+          EXPECT_FALSE(FileExists(backup + kBackupTempSuffix)) << "a temporary file was left";
           if (run.rc >= 0) {
             // A fault that did not matter leaves exactly what a clean run leaves.
             ++result.successes;
-            EXPECT_TRUE(op == FileOp::kClose || op == FileOp::kSeek) << "rc " << run.rc;
+            EXPECT_TRUE(kind.op == FileOp::kClose || kind.op == FileOp::kSeek) << "rc " << run.rc;
             EXPECT_EQ(run.rc, clean.rc);
             EXPECT_TRUE(run.after == clean.after) << FirstDifference(clean.after, run.after);
             EXPECT_EQ(ReadText(backup), clean_backup);
           } else {
             ++result.failures;
-            EXPECT_EQ(FailuresOf(op).count(run.rc), 1u) << "rc " << run.rc;
+            EXPECT_EQ(FailuresOf(kind.op, kind.file_name).count(run.rc), 1u) << "rc " << run.rc;
           }
           // Whatever was changed comes back from the backup file.
           if (run.backup) {
@@ -110,10 +104,18 @@ protected:
         }
       }
     }
-    // Each kind of operation was met and made to fail.
-    for (const FileOp op : {FileOp::kOpen, FileOp::kCreate, FileOp::kRead, FileOp::kWrite,
-                            FileOp::kSeek, FileOp::kSync, FileOp::kClose}) {
-      EXPECT_GT(totals[static_cast<size_t>(op)], 0u) << FileOpName(op);
+    // Each step of the way was met and made to fail.
+    for (const auto& [op, file] :
+         std::vector<std::pair<FileOp, std::string>>{{FileOp::kOpen, "clip.mpg"},
+                                                     {FileOp::kRead, "clip.mpg"},
+                                                     {FileOp::kWrite, "clip.mpg"},
+                                                     {FileOp::kSync, "clip.mpg"},
+                                                     {FileOp::kClose, "clip.mpg"},
+                                                     {FileOp::kCreate, "clip.ini.tmp"},
+                                                     {FileOp::kWrite, "clip.ini.tmp"},
+                                                     {FileOp::kSync, "clip.ini.tmp"},
+                                                     {FileOp::kRename, "clip.ini.tmp"}}) {
+      EXPECT_GT(counting.Seen(op, file), 0u) << FileOpName(op) << " " << file;
     }
     return result;
   }
@@ -145,16 +147,16 @@ TEST_F(FaultInjectionTest, EveryFaultInABareStream) {
               totals.runs, totals.failures, totals.successes);
 }
 
-// A backup file that must go (a stop before the first match) but cannot be removed: the call
-// reports the failure rather than success, and the file holds its first line only.
+// A backup file that must go (a stop before the first match) but whose temporary file cannot be
+// removed: the call reports the failure rather than success; no backup file is there, and the
+// temporary file left holds the first line only (the next conversion replaces it).
 TEST_F(FaultInjectionTest, EmptyBackupFileNotRemoved) {
   StreamBuilder s;
   s.Pack().Packet(0xE0, Concat({SequenceHeader(720, 480, 2, 4), PictureData(100)}));
   const std::string video = dir_.File("clip.mpg");
   WriteFile(video, s.bytes());
   FaultPlan plan;
-  plan.op = FileOp::kRemove;
-  plan.nth = 1;
+  plan.Fail(FileOp::kRemove, "clip.ini.tmp");
   ScopedFaultPlan scoped(plan);
   RecordingHooks hooks;
   hooks.StopAtAbortPoll(1);
@@ -162,7 +164,8 @@ TEST_F(FaultInjectionTest, EmptyBackupFileNotRemoved) {
   job.path = video;
   job.target_aspect = 3;
   EXPECT_EQ(RewriteAspect(job, hooks, 256), RC_SIDE_CREATE);
-  EXPECT_EQ(ReadText(SidePath(video, kBackupFileExtension)), "36\r\n");
+  EXPECT_FALSE(FileExists(SidePath(video, kBackupFileExtension)));
+  EXPECT_EQ(ReadText(SidePath(video, kBackupFileExtension) + kBackupTempSuffix), "36\r\n");
   EXPECT_EQ(ReadWhole(video), s.bytes());
 }
 

@@ -1,5 +1,6 @@
-// What the hardening tests share: a file-operation fault plan for SetFileFaultHook, the count of
-// the process's open descriptors, and running the engine once with its properties checked.
+// What the hardening tests share: the count of the process's open descriptors, a scratch folder,
+// and running the engine once with its properties checked. Faults come from the support
+// library's FaultPlan, keyed by file and operation.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,113 +10,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/Engine.h"
 #include "core/LargeFile.h"
 #include "core/SideFiles.h"
 #include "tests/hardening/EngineProperties.h"
+#include "tests/support/FaultPlan.h"
 #include "tests/support/RecordingHooks.h"
 #include "tests/support/StreamBuilder.h"
 #include "tests/support/TestFiles.h"
 
 namespace quadrel::test {
-
-inline constexpr std::array<FileOp, 9> kAllFileOps = {
-    FileOp::kOpen, FileOp::kCreate, FileOp::kRead,   FileOp::kWrite,   FileOp::kSeek,
-    FileOp::kSync, FileOp::kClose,  FileOp::kRemove, FileOp::kTruncate};
-
-inline const char* FileOpName(FileOp op) {
-  switch (op) {
-    case FileOp::kOpen:
-      return "open";
-    case FileOp::kCreate:
-      return "create";
-    case FileOp::kRead:
-      return "read";
-    case FileOp::kWrite:
-      return "write";
-    case FileOp::kSeek:
-      return "seek";
-    case FileOp::kSync:
-      return "sync";
-    case FileOp::kClose:
-      return "close";
-    case FileOp::kRemove:
-      return "remove";
-    case FileOp::kTruncate:
-      return "truncate";
-  }
-  return "?";
-}
-
-// Counts every file operation by kind; fails the `nth` operation of kind `op` (counting from 1),
-// and with `sticky` every later one of that kind too (a disk that stays broken). The hook is a
-// plain function, so the plan is process-wide; one test at a time.
-struct FaultPlan {
-  FileOp op = FileOp::kOpen;
-  uint64_t nth = 0;  // 0: nothing fails, operations are only counted
-  bool sticky = false;
-  std::array<uint64_t, kAllFileOps.size()> seen{};
-  // Called at each operation after it was counted (the kill test ends the process here).
-  void (*on_operation)(FileOp op, uint64_t count) = nullptr;
-};
-
-inline FaultPlan g_fault_plan;
-
-inline bool FaultPlanHook(FileOp op) {
-  FaultPlan& plan = g_fault_plan;
-  const uint64_t count = ++plan.seen[static_cast<size_t>(op)];
-  if (plan.on_operation != nullptr) {
-    plan.on_operation(op, count);
-  }
-  return plan.nth != 0 && op == plan.op && (plan.sticky ? count >= plan.nth : count == plan.nth);
-}
-
-// Installs a plan for the life of the object.
-class ScopedFaultPlan {
-public:
-  explicit ScopedFaultPlan(const FaultPlan& plan) {
-    g_fault_plan = plan;
-    SetFileFaultHook(FaultPlanHook);
-  }
-  ~ScopedFaultPlan() { SetFileFaultHook(nullptr); }
-  ScopedFaultPlan(const ScopedFaultPlan&) = delete;
-  ScopedFaultPlan& operator=(const ScopedFaultPlan&) = delete;
-  uint64_t Seen(FileOp op) const { return g_fault_plan.seen[static_cast<size_t>(op)]; }
-};
-
-// A fresh folder in memory where the system has /dev/shm (a sync costs nothing there, and these
-// tests convert hundreds of times), else in the temporary folder; removed with its contents.
-class ScratchDir {
-public:
-  ScratchDir() {
-    std::error_code ignored;
-    if (!std::filesystem::is_directory("/dev/shm", ignored)) {
-      return;
-    }
-    static int counter = 0;
-    path_ = std::filesystem::path("/dev/shm") /
-            ("quadrel-hardening-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    if (!path_.empty()) {
-      std::filesystem::remove_all(path_, ignored);
-    }
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  std::string File(const std::string& name) const {
-    return path_.empty() ? fallback_.File(name) : (path_ / name).string();
-  }
-
-private:
-  std::filesystem::path path_;
-  TempDir fallback_;
-};
 
 // A whole file in one read (these tests read a 2 MiB video hundreds of times).
 inline Bytes ReadWhole(const std::string& path) {
@@ -143,18 +50,24 @@ inline std::string SidePath(const std::string& video, const char* extension) {
   return BuildSideFilePath(video).value_or(std::string()) + extension;
 }
 
-// Runs the engine on `video` (its bytes were `before`) and gathers what the properties need.
+// Runs the engine on `video` (its bytes were `before`), under `faults` when given (only the
+// engine: the reading afterwards is the test's own), and gathers what the properties need.
 inline EngineRun RunEngine(const std::string& video, const Bytes& before, int32_t target,
                            uint8_t flags = 0, size_t block = kDefaultReadBlockSize,
-                           bool clean = true) {
+                           bool clean = true, FaultPlan* faults = nullptr) {
   RecordingHooks hooks;
   ConversionJob job;
   job.path = video;
   job.target_aspect = target;
   job.flags = flags;
   EngineRun run;
-  run.rc = RewriteAspect(job, hooks, kDefaultHeaderSearchLimit, block);
-  SetFileFaultHook(nullptr);  // what follows is the test's own reading
+  {
+    std::optional<ScopedFaultPlan> scope;
+    if (faults != nullptr) {
+      scope.emplace(*faults);
+    }
+    run.rc = RewriteAspect(job, hooks, kDefaultHeaderSearchLimit, block);
+  }
   run.before = before;
   run.after = ReadWhole(video);
   run.target_aspect = target;

@@ -1,6 +1,7 @@
 // A conversion killed outright (SIGKILL) just before its k-th write or its k-th sync, for k over
-// a range: whatever the moment, the backup file reads, and the restore gives the original file
-// back byte for byte.
+// a range, and at each step that brings the backup file into being: whatever the moment, the
+// backup file reads, the restore gives the original file back byte for byte, and the next
+// conversion records its changes.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -15,31 +16,21 @@
 namespace quadrel::test {
 namespace {
 
-// Where the child ends itself: before the `count`-th operation of kind `op`.
-FileOp g_kill_op = FileOp::kWrite;
-uint64_t g_kill_count = 0;
-
-void KillHere(FileOp op, uint64_t count) {
-  if (op == g_kill_op && count == g_kill_count) {
-    ::raise(SIGKILL);
-  }
-}
-
 class KillTest : public testing::Test {
 protected:
-  // Converts a fresh copy of `original` in a child that is killed before the `count`-th `op`;
-  // true when the kill came (false: the conversion ended before).
-  bool ConvertAndKill(const Bytes& original, FileOp op, uint64_t count) {
+  // Converts a fresh copy of `original` in a child that is killed before the `count`-th `op` on
+  // `file_name` (empty: on any file); true when the kill came (false: the conversion ended
+  // before).
+  bool ConvertAndKill(const Bytes& original, FileOp op, uint64_t count,
+                      const std::string& file_name = {}) {
     std::filesystem::remove(backup_);
+    std::filesystem::remove(backup_ + kBackupTempSuffix);
     WriteFile(video_, original);
     const pid_t child = ::fork();
     if (child == 0) {
-      g_kill_op = op;
-      g_kill_count = count;
       FaultPlan plan;
-      plan.on_operation = KillHere;
-      g_fault_plan = plan;
-      SetFileFaultHook(FaultPlanHook);
+      plan.Before(op, file_name, count, [] { ::raise(SIGKILL); });
+      ScopedFaultPlan scope(plan);
       RecordingHooks hooks;
       ConversionJob job;
       job.path = video_;
@@ -78,29 +69,68 @@ protected:
     EXPECT_TRUE(restored == original) << FirstDifference(original, restored);
   }
 
-  // Kills before each write in `writes` and before every sync; returns the kills made.
-  int KillThroughout(const Bytes& original, const std::vector<uint64_t>& writes) {
+  // Kills before each of the `video_writes` (the n-th byte written to the video), before every
+  // write, sync and rename of the backup file and every sync of any file that a clean conversion
+  // makes; returns the kills made (each point is met, so every one of them is a kill).
+  int KillThroughout(const Bytes& original, const std::vector<uint64_t>& video_writes) {
+    FaultPlan counting;
+    {
+      WriteFile(video_, original);
+      std::filesystem::remove(backup_);
+      ScopedFaultPlan scope(counting);
+      RecordingHooks hooks;
+      ConversionJob job;
+      job.path = video_;
+      job.target_aspect = 3;
+      EXPECT_EQ(RewriteAspect(job, hooks, kDefaultHeaderSearchLimit, 65536), RC_BACKUP_CREATED);
+    }
+    struct Point {
+      FileOp op;
+      std::string file;
+      uint64_t nth;
+    };
+    std::vector<Point> points;
+    for (const uint64_t k : video_writes) {
+      points.push_back({FileOp::kWrite, "clip.mpg", k});
+    }
+    for (const FaultPlan::Count& kind : counting.Counts()) {
+      const bool backup = kind.file_name == "clip.ini.tmp";
+      if ((backup && kind.op != FileOp::kCreate) || kind.op == FileOp::kSync) {
+        for (uint64_t k = 1; k <= kind.seen; ++k) {
+          points.push_back({kind.op, kind.file_name, k});
+        }
+      }
+    }
     int kills = 0;
-    for (const uint64_t k : writes) {
-      SCOPED_TRACE(testing::Message() << "killed before write " << k);
-      kills += ConvertAndKill(original, FileOp::kWrite, k) ? 1 : 0;
+    for (const Point& point : points) {
+      SCOPED_TRACE(testing::Message() << "killed before " << FileOpName(point.op) << " "
+                                      << point.nth << " of " << point.file);
+      kills += ConvertAndKill(original, point.op, point.nth, point.file) ? 1 : 0;
       ExpectRestorable(original);
       if (HasFailure()) {
         return kills;
       }
     }
-    for (uint64_t k = 1;; ++k) {
-      SCOPED_TRACE(testing::Message() << "killed before sync " << k);
-      if (!ConvertAndKill(original, FileOp::kSync, k)) {
-        break;
-      }
-      ++kills;
-      ExpectRestorable(original);
-      if (HasFailure()) {
-        return kills;
-      }
-    }
+    EXPECT_EQ(kills, static_cast<int>(points.size()));
     return kills;
+  }
+
+  // After a kill: a second conversion runs to its end and records every change it makes (a
+  // temporary file the kill left does not keep it from making the backup file).
+  void ExpectNextConversionRecords(const Bytes& original) {
+    RestoreFromBackup(video_);
+    std::filesystem::remove(backup_);
+    RecordingHooks hooks;
+    ConversionJob job;
+    job.path = video_;
+    job.target_aspect = 3;
+    EXPECT_EQ(RewriteAspect(job, hooks, kDefaultHeaderSearchLimit), RC_BACKUP_CREATED);
+    EXPECT_FALSE(FileExists(backup_ + kBackupTempSuffix));
+    const auto backup = ReadBackupFile(backup_);
+    ASSERT_TRUE(backup.has_value());
+    EXPECT_FALSE(backup->positions.empty());
+    EXPECT_EQ(RestoreFile(video_).status, RestoreStatus::kRestored);
+    EXPECT_TRUE(ReadWhole(video_) == original);
   }
 
   ScratchDir dir_;
@@ -113,12 +143,13 @@ TEST_F(KillTest, ProgramStreamComesBack) {
   if (sample.empty()) {
     GTEST_SKIP() << "the FFmpeg sample dvd_ntsc_43.mpg is not there";
   }
+  // Its few headers: before each of their bytes.
   std::vector<uint64_t> writes;
-  for (uint64_t k = 1; k <= 16; ++k) {
-    writes.push_back(k);  // beyond the last write too: the run then ends well
+  for (uint64_t k = 1; k <= 6; ++k) {
+    writes.push_back(k);
   }
   const int kills = KillThroughout(ReadWhole(sample), writes);
-  EXPECT_GE(kills, 14);
+  EXPECT_GE(kills, 12);
   std::printf("program stream: killed %d times\n", kills);
 }
 
@@ -129,11 +160,11 @@ TEST_F(KillTest, MixedAspectProgramStreamComesBack) {
   if (sample.empty()) {
     GTEST_SKIP() << "the FFmpeg sample mixed_dvd.mpg is not there";
   }
+  // Nine headers: before each of their nine bytes, and at every step of the backup file.
   std::vector<uint64_t> writes;
-  for (uint64_t k = 1; k <= 22; ++k) {
+  for (uint64_t k = 1; k <= 9; ++k) {
     writes.push_back(k);
   }
-  // Nine headers: at least their nine byte writes and the backup file's first are kill points.
   const int kills = KillThroughout(ReadWhole(sample), writes);
   EXPECT_GE(kills, 10);
   std::printf("mixed program stream: killed %d times\n", kills);
@@ -146,17 +177,57 @@ TEST_F(KillTest, BareStreamComesBackAcrossBatches) {
     stream =
         Concat({stream, SequenceHeader(720, 480, 2, 4), PictureData(25, static_cast<uint8_t>(i))});
   }
-  // Write 1 is the first line, then 256 positions, the batch's 256 bytes, the next 256
-  // positions, and so on: kill at the start, around each change of kind, and at the end.
+  // Batches of 256: kill at the first bytes, around each batch's end and at the last bytes.
   std::vector<uint64_t> writes;
-  for (const uint64_t around : {1u, 257u, 513u, 769u, 1025u, 1281u, 1537u, 1769u, 2001u}) {
-    for (uint64_t k = around > 3 ? around - 3 : 1; k <= around + 3; ++k) {
+  for (const uint64_t around : {1u, 256u, 512u, 768u, 1000u}) {
+    for (uint64_t k = around > 2 ? around - 2 : 1; k <= std::min<uint64_t>(around + 2, 1000); ++k) {
       writes.push_back(k);
     }
   }
   const int kills = KillThroughout(stream, writes);
-  EXPECT_GE(kills, 55);
+  EXPECT_GE(kills, 25);
   std::printf("bare stream: killed %d times\n", kills);
+}
+
+// The steps that bring the backup file into being: its temporary file made, its first line and
+// first positions written and synced, renamed, the folder synced. A kill at any of them leaves
+// either no backup file (and the video as it was) or one that holds positions; never a backup file
+// without positions that would keep later conversions from recording theirs.
+TEST_F(KillTest, BackupFileComesIntoBeingWithItsFirstPosition) {
+  const std::string sample = SamplePath("dvd_ntsc_43.mpg");
+  if (sample.empty()) {
+    GTEST_SKIP() << "the FFmpeg sample dvd_ntsc_43.mpg is not there";
+  }
+  const Bytes original = ReadWhole(sample);
+  const std::string folder = std::filesystem::path(video_).parent_path().filename().string();
+  struct Point {
+    const char* name;
+    FileOp op;
+    std::string file;
+    uint64_t nth;
+  };
+  const Point points[] = {
+      {"before the first line", FileOp::kWrite, "clip.ini.tmp", 1},
+      {"before the first positions", FileOp::kWrite, "clip.ini.tmp", 2},
+      {"before their sync", FileOp::kSync, "clip.ini.tmp", 1},
+      {"before the rename", FileOp::kRename, "clip.ini.tmp", 1},
+      {"before the folder's sync", FileOp::kSync, folder, 1},
+      {"before the first byte", FileOp::kWrite, "clip.mpg", 1},
+  };
+  for (const Point& point : points) {
+    SCOPED_TRACE(point.name);
+    ASSERT_TRUE(ConvertAndKill(original, point.op, point.nth, point.file));
+    if (FileExists(backup_)) {
+      const auto backup = ReadBackupFile(backup_);
+      ASSERT_TRUE(backup.has_value());
+      EXPECT_FALSE(backup->positions.empty());
+    }
+    ExpectRestorable(original);
+    ExpectNextConversionRecords(original);
+    if (HasFailure()) {
+      return;
+    }
+  }
 }
 
 }  // namespace

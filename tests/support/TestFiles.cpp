@@ -32,6 +32,34 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+ScratchDir::ScratchDir() {
+  std::error_code ignored;
+  if (!std::filesystem::is_directory("/dev/shm", ignored)) {
+    return;
+  }
+  static std::atomic<int> counter{0};
+  static const uint64_t run = (static_cast<uint64_t>(std::random_device{}()) << 32) ^
+                              static_cast<uint64_t>(std::random_device{}());
+  for (;;) {
+    auto candidate = std::filesystem::path("/dev/shm") /
+                     ("quadrel-scratch-" + std::to_string(run) + "-" + std::to_string(counter++));
+    if (std::filesystem::create_directory(candidate, ignored)) {
+      path_ = candidate;
+      return;
+    }
+    if (ignored) {
+      return;  // not writable here: the TempDir serves
+    }
+  }
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  if (!path_.empty()) {
+    std::filesystem::remove_all(path_, ignored);
+  }
+}
+
 void WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),

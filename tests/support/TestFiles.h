@@ -26,6 +26,23 @@ private:
   std::filesystem::path path_;
 };
 
+// A fresh folder in memory where the system has /dev/shm (syncs cost nothing there; for tests and
+// fuzz targets that convert hundreds of times), else a TempDir; removed with everything in it.
+class ScratchDir {
+public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_.empty() ? fallback_.path() : path_; }
+  std::string File(const std::string& name) const { return (path() / name).string(); }
+
+private:
+  std::filesystem::path path_;
+  TempDir fallback_;
+};
+
 void WriteFile(const std::string& path, const Bytes& bytes);
 void WriteText(const std::string& path, const std::string& text);
 Bytes ReadFile(const std::string& path);

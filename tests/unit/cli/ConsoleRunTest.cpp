@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/LargeFile.h"
+#include "tests/support/FaultPlan.h"
 #include "tests/support/TestFiles.h"
 
 namespace quadrel::cli {
@@ -93,11 +94,6 @@ TEST(ConsoleRun, OpenGivenUpWithItsReason) {
   }
 }
 
-int g_reads = 0;
-bool FailFourthRead(FileOp op) {
-  return op == FileOp::kRead && ++g_reads == 4;
-}
-
 TEST(ConsoleRun, EngineOpenFailureIsReportedAndExitsWithSix) {
   const std::string sample = test::SamplePath("dvd_ntsc_43.mpg");
   if (sample.empty()) {
@@ -108,12 +104,15 @@ TEST(ConsoleRun, EngineOpenFailureIsReportedAndExitsWithSix) {
   std::filesystem::copy_file(sample, path);
   const test::Bytes before = test::ReadFile(path);
 
-  // The engine works on the file the analysis opened. Reads: the trailing-zero count, the head,
-  // the tail, then the engine's first.
-  g_reads = 0;
-  SetFileFaultHook(FailFourthRead);
-  const Captured run = RunInProcess({path});
-  SetFileFaultHook(nullptr);
+  // The engine works on the file the analysis opened. Its reads of the video: the trailing-zero
+  // count, the head, the tail, then the engine's first.
+  test::FaultPlan plan;
+  plan.Fail(FileOp::kRead, "clip.mpg", 4);
+  Captured run;
+  {
+    test::ScopedFaultPlan scope(plan);
+    run = RunInProcess({path});
+  }
 
   EXPECT_EQ(run.exit_code, kExitFailed);
   EXPECT_TRUE(run.text.ends_with("\n\nファイルオープンエラー(R/W)\nエラー終了(-1)\n")) << run.text;

@@ -5,40 +5,33 @@
 
 #include "core/Engine.h"
 #include "core/LargeFile.h"
+#include "tests/support/FaultPlan.h"
 #include "tests/unit/core/EngineTestSupport.h"
 
 namespace quadrel::test {
 namespace {
 
-// Fails the n-th platform call of one kind (counting from 1) and every later one when `sticky`.
+// One operation on one file fails: the `nth` `op` on `file` (and every later one when `sticky`).
 struct Fault {
   FileOp op = FileOp::kOpen;
-  int nth = 0;
+  std::string file;
+  uint64_t nth = 1;
   bool sticky = false;
-  int seen = 0;
 };
-Fault g_fault;
-
-bool FaultHook(FileOp op) {
-  if (op != g_fault.op) {
-    return false;
-  }
-  ++g_fault.seen;
-  return g_fault.sticky ? g_fault.seen >= g_fault.nth : g_fault.seen == g_fault.nth;
-}
 
 class EngineFailureTest : public EngineTest {
 protected:
-  void TearDown() override { SetFileFaultHook(nullptr); }
-
-  Outcome ConvertWithFault(const Bytes& stream, Fault fault, uint8_t flags = 0,
+  Outcome ConvertWithFault(const Bytes& stream, const Fault& fault, uint8_t flags = 0,
                            size_t block_size = kDefaultReadBlockSize) {
     WriteFile(video_path_, stream);
-    g_fault = fault;
-    SetFileFaultHook(FaultHook);
-    Outcome outcome = Run(3, flags, kDefaultHeaderSearchLimit, block_size);
-    SetFileFaultHook(nullptr);
-    return outcome;
+    FaultPlan plan;
+    if (fault.sticky) {
+      plan.FailFrom(fault.op, fault.file, fault.nth);
+    } else {
+      plan.Fail(fault.op, fault.file, fault.nth);
+    }
+    ScopedFaultPlan scope(plan);
+    return Run(3, flags, kDefaultHeaderSearchLimit, block_size);
   }
 };
 
@@ -63,33 +56,61 @@ TEST_F(EngineFailureTest, EachFailureLeavesChangesOnRecord) {
   };
   const std::string one = BackupText(36, {first});
   const std::string both = BackupText(36, {first, second});
-  // Both positions go to the backup file as their headers are met; one sync then puts the batch
-  // on the disk, and only then are the two bytes written: writes 1-3 are the backup file's
-  // lines, 4-5 the bytes; sync 1 is the batch's, sync 2 the video's.
+  const std::string folder = dir_.path().filename().string();
+  // Both positions are queued as their headers are met; at the end one write hands them to the
+  // backup file's temporary file (its second write: the first was its first line), one sync puts
+  // them on the disk, the file gets its own name and the folder is synced; only then are the two
+  // bytes written, and the video synced.
   const Case cases[] = {
-      {"video not opened", {FileOp::kOpen, 1}, 0, RC_OPEN_FAILED, std::nullopt, {}},
-      {"first read fails", {FileOp::kRead, 1}, 0, RC_OPEN_FAILED, std::nullopt, {}},
-      {"backup file not created", {FileOp::kCreate, 1}, 0, RC_SIDE_CREATE, std::nullopt, {}},
-      {"its first line not written", {FileOp::kWrite, 1}, 0, RC_SIDE_CREATE, std::nullopt, {}},
-      // The position does not reach the file: the byte stays, the empty backup file goes.
-      {"first position not written", {FileOp::kWrite, 2}, 0, RC_SIDE_CREATE, std::nullopt, {}},
-      // The first position is on record: its byte still changes; the second stays.
-      {"second position not written", {FileOp::kWrite, 3}, 0, RC_SIDE_CREATE, one, {first}},
+      {"video not opened", {FileOp::kOpen, "clip.mpg"}, 0, RC_OPEN_FAILED, std::nullopt, {}},
+      {"first read fails", {FileOp::kRead, "clip.mpg"}, 0, RC_OPEN_FAILED, std::nullopt, {}},
+      {"backup file not created",
+       {FileOp::kCreate, "clip.ini.tmp"},
+       0,
+       RC_SIDE_CREATE,
+       std::nullopt,
+       {}},
+      {"its first line not written",
+       {FileOp::kWrite, "clip.ini.tmp"},
+       0,
+       RC_SIDE_CREATE,
+       std::nullopt,
+       {}},
+      // The positions do not reach the file: no byte changes, and no backup file is left.
+      {"positions not written",
+       {FileOp::kWrite, "clip.ini.tmp", 2},
+       0,
+       RC_SIDE_CREATE,
+       std::nullopt,
+       {}},
+      {"positions not synced",
+       {FileOp::kSync, "clip.ini.tmp"},
+       0,
+       RC_SIDE_CREATE,
+       std::nullopt,
+       {}},
+      {"not renamed", {FileOp::kRename, "clip.ini.tmp"}, 0, RC_SIDE_CREATE, std::nullopt, {}},
+      // Renamed, but the name not surely on the disk: no byte changes.
+      {"folder not synced", {FileOp::kSync, folder}, 0, RC_SIDE_CREATE, both, {}},
       // The positions are on record before the write that fails.
-      {"first byte not written", {FileOp::kWrite, 4}, 0, RC_WRITE_FAILED, both, {}},
-      {"second byte not written", {FileOp::kWrite, 5}, 0, RC_WRITE_FAILED, both, {first}},
-      {"a later read fails", {FileOp::kRead, 2}, 0, RC_OPEN_FAILED, one, {first}},
-      // Not surely on the disk: no byte changes.
-      {"backup file not synced", {FileOp::kSync, 1}, 0, RC_SIDE_CREATE, both, {}},
-      {"video not synced", {FileOp::kSync, 2}, 0, RC_WRITE_FAILED, both, {first, second}},
+      {"first byte not written", {FileOp::kWrite, "clip.mpg"}, 0, RC_WRITE_FAILED, both, {}},
+      {"second byte not written",
+       {FileOp::kWrite, "clip.mpg", 2},
+       0,
+       RC_WRITE_FAILED,
+       both,
+       {first}},
+      // The walk ends at the failed read; the match before it is recorded and changed.
+      {"a later read fails", {FileOp::kRead, "clip.mpg", 2}, 0, RC_OPEN_FAILED, one, {first}},
+      {"video not synced", {FileOp::kSync, "clip.mpg"}, 0, RC_WRITE_FAILED, both, {first, second}},
       {"list file not created",
-       {FileOp::kCreate, 1},
+       {FileOp::kCreate, "clip.txt"},
        FLAG_LIST_HEADERS,
        RC_SIDE_CREATE,
        std::nullopt,
        {}},
       {"list line not written",
-       {FileOp::kWrite, 2},
+       {FileOp::kWrite, "clip.txt", 2},
        FLAG_LIST_HEADERS,
        RC_SIDE_CREATE,
        std::nullopt,

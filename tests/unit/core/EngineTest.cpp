@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ProgressText.h"
+#include "tests/support/FaultPlan.h"
 #include "tests/unit/core/EngineTestSupport.h"
 
 namespace quadrel::test {
@@ -466,13 +467,24 @@ TEST_F(EngineTest, HookOrderAndSafetyAtAMatch) {
   int checked = 0;
   hooks.on_event = [&](const HookEvent& event) {
     if (event.kind == HookEvent::Kind::kMatchProgress) {
-      EXPECT_EQ(ReadText(BackupPath()), BackupText(36, {first + 7}));
       EXPECT_EQ(ReadFile(video_path_)[first + 7], 0x24);
       ++checked;
     }
   };
-  const Outcome out = Convert(s.bytes(), 3, 0, 256, kDefaultReadBlockSize, &hooks);
+  // When the byte is written, its position is in the backup file under the file's own name.
+  test::FaultPlan plan;
+  int written = 0;
+  plan.Before(FileOp::kWrite, "clip.mpg", 1, [&] {
+    EXPECT_EQ(ReadText(BackupPath()), BackupText(36, {first + 7}));
+    ++written;
+  });
+  Outcome out;
+  {
+    test::ScopedFaultPlan scope(plan);
+    out = Convert(s.bytes(), 3, 0, 256, kDefaultReadBlockSize, &hooks);
+  }
   EXPECT_EQ(checked, 1);
+  EXPECT_EQ(written, 1);
   EXPECT_EQ(out.rc, RC_BACKUP_CREATED);
   const uint64_t size = s.size();
   const float percent = MatchPercent(size, size);

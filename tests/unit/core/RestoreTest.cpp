@@ -9,6 +9,7 @@
 
 #include "core/Engine.h"
 #include "core/LargeFile.h"
+#include "tests/support/FaultPlan.h"
 #include "tests/support/RecordingHooks.h"
 #include "tests/support/TestFiles.h"
 
@@ -265,54 +266,39 @@ TEST_F(RestoreTest, MissingVideoOrBackupFile) {
   }
 }
 
-// Fault injection: the n-th operation of a kind fails.
-FileOp g_failing_op = FileOp::kWrite;
-int g_fail_at = 0;
-int g_seen = 0;
-
-bool FailNth(FileOp op) {
-  return op == g_failing_op && ++g_seen == g_fail_at;
-}
-
-class FaultGuard {
-public:
-  FaultGuard(FileOp op, int n) {
-    g_failing_op = op;
-    g_fail_at = n;
-    g_seen = 0;
-    SetFileFaultHook(&FailNth);
-  }
-  ~FaultGuard() { SetFileFaultHook(nullptr); }
-};
-
 // A failed write is reported as a failure, not as restored; the other positions are still
-// restored, and a failed seek writes nothing where the file pointer happened to stand.
-TEST_F(RestoreTest, AFailedSeekOrWriteIsReportedAndWritesNothingElsewhere) {
+// restored.
+TEST_F(RestoreTest, AFailedWriteIsReportedAndTheOthersStillWritten) {
   struct Case {
     const char* name;
     FileOp op;
-    int n;
+    bool sticky;
+    std::vector<uint64_t> restored;
   };
-  // The seeks of reading the backup file come before those of the restore: one read seek, then
-  // one seek per position.
-  const Case cases[] = {{"second write", FileOp::kWrite, 2},
-                        {"second position's seek", FileOp::kSeek, 3},
-                        {"sync", FileOp::kSync, 1}};
+  const Case cases[] = {{"second write", FileOp::kWrite, false, {10, 30}},
+                        {"second write and every later one", FileOp::kWrite, true, {10}},
+                        {"sync", FileOp::kSync, false, {10, 20, 30}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(Video(), Counting(64));
     WriteText(Backup(), "255\r\n10\r\n20\r\n30\r\n");
+    const std::string video_name = std::filesystem::path(Video()).filename().string();
+    FaultPlan plan;
+    const uint64_t nth = c.op == FileOp::kSync ? 1 : 2;
+    if (c.sticky) {
+      plan.FailFrom(c.op, video_name, nth);
+    } else {
+      plan.Fail(c.op, video_name, nth);
+    }
     Recorded r;
     {
-      FaultGuard fault(c.op, c.n);
+      ScopedFaultPlan scope(plan);
       r = Restore(Video());
     }
     EXPECT_EQ(r.result.status, RestoreStatus::kWriteFailed);
     Bytes expected = Counting(64);
-    expected[10] = 0xFF;
-    expected[30] = 0xFF;
-    if (c.op == FileOp::kSync) {
-      expected[20] = 0xFF;
+    for (const uint64_t position : c.restored) {
+      expected[position] = 0xFF;
     }
     EXPECT_EQ(FirstDifference(expected, ReadFile(Video())), "equal");
     EXPECT_EQ(r.lines.size(), 3u);

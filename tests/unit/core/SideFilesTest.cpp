@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/LargeFile.h"
+#include "tests/support/FaultPlan.h"
 #include "tests/support/TestFiles.h"
 
 namespace quadrel {
@@ -65,22 +68,32 @@ TEST(SideFiles, FormatHeaderListLine) {
 TEST(SideFiles, BackupFileExampleAndReadBack) {
   TempDir dir;
   const std::string path = dir.File("clip.ini");
+  const std::string temp = dir.File("clip.ini.tmp");
   {
     BackupFileWriter writer;
     ASSERT_TRUE(writer.Create(path, 36));
-    EXPECT_TRUE(writer.AppendPosition(2063, 36));
-    EXPECT_TRUE(writer.AppendPosition(4111, 36));
-    // Each line reached the file before the call returned.
+    // Until its first positions are on the device the file has its temporary name.
+    EXPECT_FALSE(test::FileExists(path));
+    EXPECT_EQ(test::ReadText(temp), "36\r\n");
+    writer.AppendPosition(2063, 36);
+    writer.AppendPosition(4111, 36);
+    EXPECT_EQ(test::ReadText(temp), "36\r\n");  // queued, not written
+    EXPECT_EQ(writer.Commit(), 2u);
     EXPECT_EQ(test::ReadText(path), "36\r\n2063\r\n4111\r\n");
+    EXPECT_FALSE(test::FileExists(temp));
+    writer.AppendPosition(8207, 36);
+    EXPECT_EQ(writer.Commit(), 1u);
+    EXPECT_EQ(writer.Commit(), 0u);  // nothing queued
     EXPECT_TRUE(writer.Finish());
     EXPECT_FALSE(writer.removed());
+    EXPECT_EQ(writer.positions_written(), 3u);
   }
-  EXPECT_EQ(test::ReadText(path), "36\r\n2063\r\n4111\r\n");
+  EXPECT_EQ(test::ReadText(path), "36\r\n2063\r\n4111\r\n8207\r\n");
   const auto contents = ReadBackupFile(path);
   ASSERT_TRUE(contents.has_value());
   EXPECT_EQ(contents->former_byte, 36);
-  EXPECT_EQ(contents->positions, (std::vector<uint64_t>{2063, 4111}));
-  EXPECT_EQ(contents->former_bytes, (std::vector<uint8_t>{36, 36}));
+  EXPECT_EQ(contents->positions, (std::vector<uint64_t>{2063, 4111, 8207}));
+  EXPECT_EQ(contents->former_bytes, (std::vector<uint8_t>{36, 36, 36}));
 }
 
 // A 16:9 programme at 25 Hz (byte 0x33, 51) with 4:3 (0x23, 35) and 1:1 (0x13, 19) parts: only
@@ -92,11 +105,12 @@ TEST(SideFiles, BackupFileKeepsEachDifferingHeadersOwnByte) {
   {
     BackupFileWriter writer;
     ASSERT_TRUE(writer.Create(path, 51));
-    EXPECT_TRUE(writer.AppendPosition(7, 51));
-    EXPECT_TRUE(writer.AppendPosition(2063, 35));
-    EXPECT_TRUE(writer.AppendPosition(4111, 51));
-    EXPECT_TRUE(writer.AppendPosition(6159, 19));
-    EXPECT_TRUE(writer.AppendPosition(8207, 35));
+    writer.AppendPosition(7, 51);
+    writer.AppendPosition(2063, 35);
+    writer.AppendPosition(4111, 51);
+    writer.AppendPosition(6159, 19);
+    writer.AppendPosition(8207, 35);
+    EXPECT_EQ(writer.Commit(), 5u);
     EXPECT_EQ(writer.positions_written(), 5u);
     EXPECT_TRUE(writer.Finish());
   }
@@ -114,38 +128,97 @@ TEST(SideFiles, BackupFileWithoutPositionsIsRemoved) {
   {
     BackupFileWriter writer;
     ASSERT_TRUE(writer.Create(path, 51));
-    EXPECT_EQ(test::ReadText(path), "51\r\n");
-  }  // ended by its destructor
+    EXPECT_EQ(test::ReadText(path + ".tmp"), "51\r\n");
+    writer.AppendPosition(2063, 51);  // queued only: dropped at the end
+  }                                   // ended by its destructor
   EXPECT_FALSE(test::FileExists(path));
+  EXPECT_FALSE(test::FileExists(path + ".tmp"));
 }
 
+// Each step of the way failing: the file is never left under its own name without the positions
+// the answer counts, and never as a temporary file.
 TEST(SideFiles, BackupFileWriterFailures) {
-  TempDir dir;
-  const std::string path = dir.File("clip.ini");
-  static FileOp failing_op;
-  SetFileFaultHook([](FileOp op) { return op == failing_op; });
+  struct Case {
+    const char* name;
+    FileOp op;
+    std::string file;
+    bool created;
+    size_t committed;
+    std::optional<std::string> backup;  // the backup file's text afterwards, if it is there
+  };
+  const Case cases[] = {
+      {"not created", FileOp::kCreate, "clip.ini.tmp", false, 0, std::nullopt},
+      {"first line not written", FileOp::kWrite, "clip.ini.tmp", false, 0, std::nullopt},
+      {"lines not written", FileOp::kWrite, "clip.ini.tmp", true, 0, std::nullopt},
+      {"lines not synced", FileOp::kSync, "clip.ini.tmp", true, 0, std::nullopt},
+      {"not renamed", FileOp::kRename, "clip.ini.tmp", true, 0, std::nullopt},
+      // Renamed, but the folder not synced: the positions may be lost, so no byte may change.
+      {"folder not synced", FileOp::kSync, "", true, 0, "36\r\n2063\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("clip.ini");
+    // The second write to the temporary file is the positions' (the first, its first line); the
+    // folder's sync is the sync of a file named as the folder.
+    const uint64_t nth = std::string(c.name) == "lines not written" ? 2 : 1;
+    test::FaultPlan plan;
+    plan.Fail(c.op, c.file.empty() ? dir.path().filename().string() : c.file, nth);
+    size_t committed = 0;
+    bool created = false;
+    {
+      test::ScopedFaultPlan scope(plan);
+      BackupFileWriter writer;
+      created = writer.Create(path, 36);
+      if (created) {
+        writer.AppendPosition(2063, 36);
+        committed = writer.Commit();
+        writer.AppendPosition(4111, 36);
+        EXPECT_EQ(writer.Commit(), 0u);  // nothing more after a failure
+      }
+    }
+    EXPECT_EQ(created, c.created);
+    EXPECT_EQ(committed, c.committed);
+    EXPECT_EQ(test::FileExists(path) ? std::optional(test::ReadText(path)) : std::nullopt,
+              c.backup);
+    EXPECT_FALSE(test::FileExists(path + ".tmp"));
+  }
+}
 
-  failing_op = FileOp::kCreate;
-  BackupFileWriter not_created;
-  EXPECT_FALSE(not_created.Create(path, 36));
-  EXPECT_FALSE(test::FileExists(path));
-
-  failing_op = FileOp::kWrite;  // the first line does not get written: nothing is left behind
-  BackupFileWriter no_first_line;
-  EXPECT_FALSE(no_first_line.Create(path, 36));
-  EXPECT_FALSE(test::FileExists(path));
-
-  failing_op = FileOp::kRemove;  // (not asked for here)
-  BackupFileWriter writer;
-  ASSERT_TRUE(writer.Create(path, 36));
-  failing_op = FileOp::kWrite;
-  EXPECT_FALSE(writer.AppendPosition(2063, 35));
-  EXPECT_EQ(writer.positions_written(), 0u);
-  failing_op = FileOp::kSync;
-  ASSERT_TRUE(writer.AppendPosition(4111, 36));
-  EXPECT_FALSE(writer.Finish());  // the sync failed
-  SetFileFaultHook(nullptr);
-  EXPECT_EQ(test::ReadText(path), "36\r\n4111\r\n");
+// A temporary file left by a conversion killed before its first commit is replaced, or removed
+// when the backup file exists; a file of that name that is not such a leftover is never touched.
+TEST(SideFiles, LeftoverTemporaryFile) {
+  struct Case {
+    const char* name;
+    std::string temp_text;
+    bool created;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"first line only", "36\r\n", true, true},
+      {"first line and a torn position", "36\r\n20", true, true},
+      {"positions with their own bytes", "36\r\n2063 35\r\n40", true, true},
+      {"someone else's file", "notes for clip\n", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("clip.ini");
+    test::WriteText(path + ".tmp", c.temp_text);
+    EXPECT_EQ(RemoveLeftoverBackupTemp(path), c.removed);
+    EXPECT_EQ(test::FileExists(path + ".tmp"), !c.removed);
+    test::WriteText(path + ".tmp", c.temp_text);
+    BackupFileWriter writer;
+    EXPECT_EQ(writer.Create(path, 51), c.created);
+    if (!c.created) {
+      EXPECT_EQ(test::ReadText(path + ".tmp"), c.temp_text);
+      continue;
+    }
+    writer.AppendPosition(7, 51);
+    writer.AppendPosition(2063, 35);
+    EXPECT_EQ(writer.Commit(), 2u);
+    EXPECT_EQ(test::ReadText(path), "51\r\n7\r\n2063 35\r\n");
+  }
 }
 
 TEST(SideFiles, ReadBackupFileIsStrict) {
