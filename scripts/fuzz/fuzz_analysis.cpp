@@ -86,7 +86,8 @@ void Analyze(const uint8_t* data, size_t size) {
       analysis.tail_offset < 0 || tail_end > size || analysis.trailing_zeros > size) {
     fuzz::Violation("head or tail placed outside the file");
   }
-  if (analysis.stream_kind != "ES" && analysis.stream_kind != "PS") {
+  if (analysis.stream_kind != "ES" && analysis.stream_kind != "PS" &&
+      analysis.stream_kind != "TS" && analysis.stream_kind != "M2TS") {
     fuzz::Violation("stream kind " + analysis.stream_kind);
   }
   if (analysis.current_aspect > 15 || analysis.automatic_target < 0 ||

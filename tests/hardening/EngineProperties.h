@@ -13,6 +13,7 @@
 
 #include "core/Engine.h"
 #include "core/SideFiles.h"
+#include "core/TsPacket.h"
 
 namespace quadrel::test {
 
@@ -39,6 +40,15 @@ inline std::optional<size_t> FirstSequenceHeader(const std::vector<uint8_t>& byt
     }
   }
   return std::nullopt;
+}
+
+// Whether the engine takes the bytes for a transport stream: its sequence headers are then found
+// in the demultiplexed payload of the video PID, not in the file's bytes as they stand.
+inline bool IsTransportStream(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() >= 3 && bytes[0] == 0x00 && bytes[1] == 0x00 && bytes[2] == 0x01) {
+    return false;
+  }
+  return DetectTransportStream(bytes.data(), bytes.size()).has_value();
 }
 
 // The first property that does not hold, in words; empty when all hold.
@@ -68,9 +78,14 @@ inline std::string CheckEngineProperties(const EngineRun& run) {
       changed.push_back(i);
     }
   }
-  const std::optional<size_t> first = FirstSequenceHeader(before);
-  if (run.rc == RC_NO_SEQUENCE_HEADER ? first.has_value()
-                                      : !first.has_value() && run.rc != RC_OPEN_FAILED) {
+  // In a transport stream the pattern comes from the demultiplexed payload: the checks that
+  // compare with the first header as it stands in the file's bytes do not apply there.
+  const bool transport_stream = IsTransportStream(before);
+  const std::optional<size_t> first = transport_stream ? std::nullopt : FirstSequenceHeader(before);
+  const bool header_as_found = run.rc == RC_NO_SEQUENCE_HEADER
+                                   ? first.has_value()
+                                   : !first.has_value() && run.rc != RC_OPEN_FAILED;
+  if (header_as_found && !transport_stream) {
     fault << "result " << run.rc << " but the first header is "
           << (first ? std::to_string(*first) : std::string("missing"));
     return fault.str();
@@ -109,7 +124,7 @@ inline std::string CheckEngineProperties(const EngineRun& run) {
   if (backup.positions.empty()) {
     return "a backup file without positions was left behind";
   }
-  if (!first || backup.former_byte != before[*first + 7]) {
+  if (!transport_stream && (!first || backup.former_byte != before[*first + 7])) {
     fault << "the backup file's first line " << int{backup.former_byte}
           << " is not byte 7 of the first header";
     return fault.str();
@@ -129,7 +144,7 @@ inline std::string CheckEngineProperties(const EngineRun& run) {
     // bare stream the header's bytes stand together (a program stream may split them between
     // two packets). The matcher's window holds a matched byte 7 reduced to its frame_rate_code,
     // and such a byte may stand inside the next header: it counts by its low four bits there.
-    for (size_t j = 0; *first == 0 && j < 7; ++j) {
+    for (size_t j = 0; first && *first == 0 && j < 7; ++j) {
       const uint8_t byte = before[p - 7 + j];
       const uint8_t wanted = before[*first + j];
       if (byte != wanted && ((byte & 0x0F) != wanted || j == 3)) {
@@ -137,7 +152,7 @@ inline std::string CheckEngineProperties(const EngineRun& run) {
         return fault.str();
       }
     }
-    if ((before[p] & 0x0F) != (before[*first + 7] & 0x0F)) {
+    if (first && (before[p] & 0x0F) != (before[*first + 7] & 0x0F)) {
       fault << "listed position " << p << " has another frame rate";
       return fault.str();
     }
