@@ -116,8 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quadrel::BackupFileWriter writer;
     bool written = writer.Create(again, read->former_byte);
     for (size_t k = 0; k < read->positions.size(); ++k) {
-      written = written && writer.AppendPosition(read->positions[k], read->former_bytes[k]);
+      writer.AppendPosition(read->positions[k], read->former_bytes[k]);
     }
+    written = written && writer.Commit() == read->positions.size();
     written = written && writer.Finish();
     if (!written || !Same(quadrel::ReadBackupFile(again), read)) {
       quadrel::fuzz::Violation("written again, the backup file reads back otherwise");
