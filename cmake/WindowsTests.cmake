@@ -15,25 +15,8 @@ add_subdirectory(${QUADREL_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCL
 
 set(QUADREL_SAMPLES_DIR ${CMAKE_BINARY_DIR}/samples)
 
-# The shared helpers as on Linux, with the Windows form of the file and process helpers.
-add_library(quadrel_test_support STATIC
-  ${PROJECT_SOURCE_DIR}/tests/support/RecordingHooks.cpp
-  ${PROJECT_SOURCE_DIR}/tests/support/StreamBuilder.cpp
-  ${PROJECT_SOURCE_DIR}/tests/support/TestFiles.cpp
-  ${PROJECT_SOURCE_DIR}/tests/support/TsBuilder.cpp
-  ${PROJECT_SOURCE_DIR}/tests/support/win32/TestFilesWin32.cpp)
-target_include_directories(quadrel_test_support PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(quadrel_test_support PUBLIC quadrel_core
-                                           PRIVATE quadrel_warnings)
-# Unix paths: under Wine they resolve on the drive that maps the Unix root. No host tools: the
-# suites that need them are filtered out below.
-target_compile_definitions(quadrel_test_support PUBLIC
-  QUADREL_SAMPLES_DIR="${QUADREL_SAMPLES_DIR}"
-  QUADREL_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
-  QUADREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-  QUADREL_FFMPEG=""
-  QUADREL_FFPROBE=""
-  QUADREL_TIMEOUT="")
+# quadrel_test_support comes from tests/support, with the Windows form of the file and process
+# helpers and no host tools.
 
 add_executable(quadrel_core_tests
   ${PROJECT_SOURCE_DIR}/tests/unit/core/AnalysisSamplesTest.cpp

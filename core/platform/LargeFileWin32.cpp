@@ -247,8 +247,11 @@ int Create(LargeFile& file, const char* path) {
   if (Faulted(FileOp::kCreate, path)) {
     return 1;
   }
-  HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // FILE_SHARE_DELETE: a backup file is written under a temporary name and renamed into place
+  // while it is open.
+  HANDLE handle =
+      CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return 1;
   }

@@ -81,13 +81,18 @@ inline std::string CheckEngineProperties(const EngineRun& run) {
   // In a transport stream the pattern comes from the demultiplexed payload: the checks that
   // compare with the first header as it stands in the file's bytes do not apply there.
   const bool transport_stream = IsTransportStream(before);
-  const std::optional<size_t> first = transport_stream ? std::nullopt : FirstSequenceHeader(before);
+  std::optional<size_t> first;
+  if (!transport_stream) {
+    first = FirstSequenceHeader(before);
+  }
+  // Where that header starts, 0 when there is none (then nothing below reads it).
+  const size_t first_start = first.value_or(0);
   const bool header_as_found = run.rc == RC_NO_SEQUENCE_HEADER
                                    ? first.has_value()
                                    : !first.has_value() && run.rc != RC_OPEN_FAILED;
   if (header_as_found && !transport_stream) {
     fault << "result " << run.rc << " but the first header is "
-          << (first ? std::to_string(*first) : std::string("missing"));
+          << (first ? std::to_string(first_start) : std::string("missing"));
     return fault.str();
   }
 
@@ -124,7 +129,7 @@ inline std::string CheckEngineProperties(const EngineRun& run) {
   if (backup.positions.empty()) {
     return "a backup file without positions was left behind";
   }
-  if (!transport_stream && (!first || backup.former_byte != before[*first + 7])) {
+  if (!transport_stream && (!first || backup.former_byte != before[first_start + 7])) {
     fault << "the backup file's first line " << int{backup.former_byte}
           << " is not byte 7 of the first header";
     return fault.str();
@@ -144,15 +149,15 @@ inline std::string CheckEngineProperties(const EngineRun& run) {
     // bare stream the header's bytes stand together (a program stream may split them between
     // two packets). The matcher's window holds a matched byte 7 reduced to its frame_rate_code,
     // and such a byte may stand inside the next header: it counts by its low four bits there.
-    for (size_t j = 0; first && *first == 0 && j < 7; ++j) {
+    for (size_t j = 0; first && first_start == 0 && j < 7; ++j) {
       const uint8_t byte = before[p - 7 + j];
-      const uint8_t wanted = before[*first + j];
+      const uint8_t wanted = before[first_start + j];
       if (byte != wanted && ((byte & 0x0F) != wanted || j == 3)) {
         fault << "listed position " << p << " is not byte 7 of a matching header";
         return fault.str();
       }
     }
-    if (first && (before[p] & 0x0F) != (before[*first + 7] & 0x0F)) {
+    if (first && (before[p] & 0x0F) != (before[first_start + 7] & 0x0F)) {
       fault << "listed position " << p << " has another frame rate";
       return fault.str();
     }
