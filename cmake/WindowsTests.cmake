@@ -33,7 +33,7 @@ add_executable(quadrel_core_tests
   ${PROJECT_SOURCE_DIR}/tests/unit/core/FileTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/HeaderMatcherTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/LargeFileTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/unit/core/MixedAspectTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/OwnFormerByteTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/OpenFailureTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/ProbeTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/RestoreTest.cpp

@@ -64,7 +64,7 @@ Built ProgramStream(const std::vector<int>& codes) {
   return built;
 }
 
-class MixedAspectTest : public EngineTest {
+class OwnFormerByteTest : public EngineTest {
 protected:
   // Restores the video in the folder and requires the original back, byte for byte, with the
   // backup file only read.
@@ -78,7 +78,7 @@ protected:
   }
 };
 
-TEST_F(MixedAspectTest, ConvertAndRestoreGiveEachHeaderItsOwnByteBack) {
+TEST_F(OwnFormerByteTest, ConvertAndRestoreGiveEachHeaderItsOwnByteBack) {
   struct Case {
     const char* name;
     bool program_stream;
@@ -113,7 +113,7 @@ TEST_F(MixedAspectTest, ConvertAndRestoreGiveEachHeaderItsOwnByteBack) {
 
 // Converting again finds the backup file and leaves it as it is; a restore after any number of
 // conversions still gives back the original, each header's own code included.
-TEST_F(MixedAspectTest, ConvertingAgainKeepsTheOwnBytesForTheRestore) {
+TEST_F(OwnFormerByteTest, ConvertingAgainKeepsTheOwnBytesForTheRestore) {
   const Built built = ProgramStream({3, 2, 2, 3});
   const Outcome first = Convert(built.stream, 2);
   ASSERT_EQ(first.rc, RC_BACKUP_CREATED);
