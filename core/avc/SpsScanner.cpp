@@ -1,0 +1,113 @@
+#include "core/avc/SpsScanner.h"
+
+#include <cstring>
+
+#include "core/avc/NalUnit.h"
+
+namespace quadrel::avc {
+namespace {
+
+constexpr uint8_t kStartCodeLastByte = 0x01;
+
+bool StartsSps(uint8_t header) {
+  return IsNalHeader(header) && NalUnitType(header) == kNalTypeSps;
+}
+
+}  // namespace
+
+void SpsScanner::Begin() {
+  gathering_ = true;
+  zeros_ = 0;
+  nal_.clear();
+  positions_.clear();
+}
+
+uint8_t SpsScanner::Before(const uint8_t* data, size_t k, size_t back) const {
+  return k >= back ? data[k - back] : tail_[tail_.size() - (back - k)];
+}
+
+bool SpsScanner::Deliver(SpsSink& sink, bool cut) {
+  gathering_ = false;
+  // Zero bytes at the end belong to the stream (before a start code), not to the unit.
+  const size_t size = nal_.size() - static_cast<size_t>(zeros_);
+  return sink.OnSps({std::span<const uint8_t>(nal_.data(), size),
+                     std::span<const uint64_t>(positions_.data(), size), cut});
+}
+
+size_t SpsScanner::Gather(const uint8_t* data, size_t count, size_t i, uint64_t position,
+                          SpsSink& sink, bool& stopped) {
+  for (; i < count; ++i) {
+    const uint8_t byte = data[i];
+    if (zeros_ >= 2 && byte <= 0x02) {
+      // 00 00 00, 00 00 01 (or 00 00 02, which no unit holds): the unit ended before its zeros.
+      // The search goes on at this byte, which may end a start code.
+      stopped = !Deliver(sink, false);
+      return i;
+    }
+    if (nal_.size() == kMaxSpsBytes) {
+      stopped = !Deliver(sink, true);  // no start code can lie within the rest of the unit
+      return i;
+    }
+    nal_.push_back(byte);
+    positions_.push_back(position + i);
+    zeros_ = byte == 0 ? zeros_ + 1 : 0;
+  }
+  return count;
+}
+
+size_t SpsScanner::FindUnitStart(const uint8_t* data, size_t count, size_t i) {
+  while (i < count) {
+    const auto* hit =
+        static_cast<const uint8_t*>(std::memchr(data + i, kStartCodeLastByte, count - i));
+    if (hit == nullptr) {
+      return count;
+    }
+    const auto k = static_cast<size_t>(hit - data);
+    i = k + 1;
+    if (Before(data, k, 1) == 0 && Before(data, k, 2) == 0) {
+      if (i == count) {
+        after_prefix_ = true;  // the unit's header byte comes with the next piece
+      }
+      return i;
+    }
+  }
+  return count;
+}
+
+bool SpsScanner::Feed(const uint8_t* data, size_t count, uint64_t position, SpsSink& sink) {
+  size_t i = 0;
+  bool stopped = false;
+  if (count > 0 && after_prefix_) {
+    after_prefix_ = false;
+    if (StartsSps(data[0])) {
+      Begin();
+    }
+  }
+  while (i < count && !stopped) {
+    if (gathering_) {
+      i = Gather(data, count, i, position, sink, stopped);
+      continue;
+    }
+    i = FindUnitStart(data, count, i);
+    if (i < count && StartsSps(data[i])) {
+      Begin();
+    }
+  }
+  if (count >= 2) {
+    tail_ = {data[count - 2], data[count - 1]};
+  } else if (count == 1) {
+    tail_ = {tail_[1], data[0]};
+  }
+  return !stopped;
+}
+
+bool SpsScanner::Break(SpsSink& sink, bool end_of_stream) {
+  tail_ = {0xFF, 0xFF};
+  after_prefix_ = false;
+  if (!gathering_) {
+    return true;
+  }
+  return Deliver(sink, !end_of_stream);
+}
+
+}  // namespace quadrel::avc

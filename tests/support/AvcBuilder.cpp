@@ -1,0 +1,195 @@
+#include "tests/support/AvcBuilder.h"
+
+namespace quadrel::test {
+
+BitWriter& BitWriter::Bits(uint64_t value, int count) {
+  for (int i = count - 1; i >= 0; --i) {
+    if (bits_ % 8 == 0) {
+      bytes_.push_back(0);
+    }
+    if ((value >> i) & 1u) {
+      bytes_.back() = static_cast<uint8_t>(bytes_.back() | (0x80u >> (bits_ % 8)));
+    }
+    ++bits_;
+  }
+  return *this;
+}
+
+BitWriter& BitWriter::Ue(uint32_t value) {
+  const uint64_t code = uint64_t{value} + 1;
+  int length = 0;
+  while ((code >> length) > 1) {
+    ++length;
+  }
+  Bits(0, length);
+  return Bits(code, length + 1);
+}
+
+BitWriter& BitWriter::Se(int32_t value) {
+  const int64_t v = value;
+  return Ue(static_cast<uint32_t>(v > 0 ? 2 * v - 1 : -2 * v));
+}
+
+BitWriter& BitWriter::TrailingBits() {
+  Flag(true);
+  return Align();
+}
+
+BitWriter& BitWriter::Align() {
+  while (bits_ % 8 != 0) {
+    Flag(false);
+  }
+  return *this;
+}
+
+namespace {
+
+bool HasChromaFields(uint8_t profile_idc) {
+  for (const int high : {100, 110, 122, 244, 44, 83, 86, 118, 128, 138, 139, 134, 135}) {
+    if (profile_idc == high) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void WriteHrd(BitWriter& w, const SpsSpec::Hrd& hrd) {
+  w.Ue(static_cast<uint32_t>(hrd.bit_rate_value_minus1.size() - 1));
+  w.Bits(hrd.bit_rate_scale, 4).Bits(4, 4);  // cpb_size_scale
+  for (const uint32_t value : hrd.bit_rate_value_minus1) {
+    w.Ue(value).Ue(1000).Flag(false);  // cpb_size_value_minus1, cbr_flag
+  }
+  w.Bits(23, 5).Bits(23, 5).Bits(23, 5).Bits(24, 5);
+}
+
+void WriteVui(BitWriter& w, const SpsSpec& spec) {
+  w.Flag(spec.aspect_ratio_idc.has_value());
+  if (spec.aspect_ratio_idc) {
+    w.Bits(*spec.aspect_ratio_idc, 8);
+    if (*spec.aspect_ratio_idc == 255) {
+      w.Bits(spec.sar_width, 16).Bits(spec.sar_height, 16);
+    }
+  }
+  w.Flag(false).Flag(false).Flag(false);  // overscan, video signal type, chroma location
+  w.Flag(spec.timing.has_value());
+  if (spec.timing) {
+    w.Bits(spec.timing->num_units_in_tick, 32).Bits(spec.timing->time_scale, 32).Flag(true);
+  }
+  w.Flag(spec.nal_hrd.has_value());
+  if (spec.nal_hrd) {
+    WriteHrd(w, *spec.nal_hrd);
+  }
+  w.Flag(false);  // vcl_hrd_parameters_present_flag
+  if (spec.nal_hrd) {
+    w.Flag(false);  // low_delay_hrd_flag
+  }
+  w.Flag(false).Flag(false);  // pic_struct_present_flag, bitstream_restriction_flag
+}
+
+}  // namespace
+
+Bytes SpsRbsp(const SpsSpec& spec) {
+  BitWriter w;
+  w.Bits(spec.profile_idc, 8).Bits(spec.constraint_set_flags, 8).Bits(spec.level_idc, 8);
+  w.Ue(spec.seq_parameter_set_id);
+  if (HasChromaFields(spec.profile_idc)) {
+    w.Ue(spec.chroma_format_idc);
+    if (spec.chroma_format_idc == 3) {
+      w.Flag(spec.separate_colour_plane_flag);
+    }
+    w.Ue(spec.bit_depth_luma_minus8).Ue(spec.bit_depth_chroma_minus8).Flag(false);
+    w.Flag(!spec.scaling_lists.empty());
+    for (const std::vector<int32_t>& list : spec.scaling_lists) {
+      w.Flag(!list.empty());
+      // As scaling_list() reads them: no more deltas once the next scale is 0.
+      int32_t next_scale = 8;
+      for (size_t j = 0; j < list.size() && next_scale != 0; ++j) {
+        w.Se(list[j]);
+        next_scale = (next_scale + list[j] + 256) % 256;
+      }
+    }
+  }
+  w.Ue(spec.log2_max_frame_num_minus4).Ue(spec.pic_order_cnt_type);
+  if (spec.pic_order_cnt_type == 0) {
+    w.Ue(spec.log2_max_pic_order_cnt_lsb_minus4);
+  } else if (spec.pic_order_cnt_type == 1) {
+    w.Flag(false).Se(0).Se(0).Ue(static_cast<uint32_t>(spec.offset_for_ref_frame.size()));
+    for (const int32_t offset : spec.offset_for_ref_frame) {
+      w.Se(offset);
+    }
+  }
+  w.Ue(spec.max_num_ref_frames).Flag(false);
+  w.Ue(spec.pic_width_in_mbs_minus1).Ue(spec.pic_height_in_map_units_minus1);
+  w.Flag(spec.frame_mbs_only_flag);
+  if (!spec.frame_mbs_only_flag) {
+    w.Flag(false);  // mb_adaptive_frame_field_flag
+  }
+  w.Flag(spec.direct_8x8_inference_flag);
+  w.Flag(spec.crop.has_value());
+  if (spec.crop) {
+    w.Ue(spec.crop->left).Ue(spec.crop->right).Ue(spec.crop->top).Ue(spec.crop->bottom);
+  }
+  w.Flag(spec.vui_parameters_present_flag);
+  if (spec.vui_parameters_present_flag) {
+    WriteVui(w, spec);
+  }
+  if (spec.after_vui.empty()) {
+    w.TrailingBits();
+  } else {
+    w.Align();
+    for (const uint8_t byte : spec.after_vui) {
+      w.Bits(byte, 8);
+    }
+  }
+  return w.bytes();
+}
+
+Bytes EscapeRbsp(const Bytes& rbsp) {
+  Bytes out;
+  int zeros = 0;
+  for (const uint8_t byte : rbsp) {
+    if (zeros >= 2 && byte <= 0x03) {
+      out.push_back(0x03);
+      zeros = 0;
+    }
+    out.push_back(byte);
+    zeros = byte == 0 ? zeros + 1 : 0;
+  }
+  return out;
+}
+
+Bytes NalUnit(uint8_t header, const Bytes& rbsp) {
+  Bytes unit = {header};
+  const Bytes escaped = EscapeRbsp(rbsp);
+  unit.insert(unit.end(), escaped.begin(), escaped.end());
+  return unit;
+}
+
+Bytes SpsNal(const SpsSpec& spec) {
+  return NalUnit(0x67, SpsRbsp(spec));
+}
+
+Bytes AnnexB(const std::vector<Bytes>& units) {
+  Bytes stream;
+  for (const Bytes& unit : units) {
+    stream.insert(stream.end(), {0x00, 0x00, 0x00, 0x01});
+    stream.insert(stream.end(), unit.begin(), unit.end());
+  }
+  return stream;
+}
+
+Bytes AccessUnitDelimiter() {
+  return {0x09, 0xF0};
+}
+
+Bytes SliceNal(size_t count, uint8_t seed) {
+  Bytes unit = {0x65};
+  uint32_t state = seed;
+  for (size_t i = 0; i < count; ++i) {
+    state = state * 1103515245u + 12345u;
+    unit.push_back(static_cast<uint8_t>(1 + (state >> 16) % 255));
+  }
+  return unit;
+}
+
+}  // namespace quadrel::test
