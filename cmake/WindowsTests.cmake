@@ -19,6 +19,12 @@ set(QUADREL_SAMPLES_DIR ${CMAKE_BINARY_DIR}/samples)
 # helpers and no host tools.
 
 add_executable(quadrel_core_tests
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/avc/AspectFieldTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/avc/AspectRatiosTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/avc/NalUnitTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/avc/RbspReaderTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/avc/SequenceParameterSetTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/avc/SpsScannerTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/container/ContainerTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/container/TransportStreamTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/container/TsPacketTest.cpp

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/Expected.h"
+#include "core/base/Expected.h"
 #include "core/avc/SequenceParameterSet.h"
 #include "core/avc/SpsScanner.h"
 

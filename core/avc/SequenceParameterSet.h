@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "core/Expected.h"
+#include "core/base/Expected.h"
 
 namespace quadrel::avc {
 
