@@ -5,8 +5,10 @@
 #include <new>
 #include <utility>
 
+#include "core/AvcAnalysis.h"
 #include "core/container/Container.h"
 #include "core/container/TsProbe.h"
+#include "core/container/TsTables.h"
 #include "core/io/ByteSource.h"
 #include "core/io/Clock.h"
 #include "core/mpeg/CodeTables.h"
@@ -53,16 +55,25 @@ AnalysisStatus AnalyzeTransportStream(File& file, FileAnalysis& analysis) {
   }
   const std::optional<TsLayout> layout = DetectTransportStreamFile(source);
   if (!layout) {
-    return source.failed() ? AnalysisStatus::kHeadEmpty : AnalysisStatus::kNotMpeg;
+    if (source.failed()) {
+      return AnalysisStatus::kHeadEmpty;
+    }
+    return AnalyzeAvcFile(source, analysis);  // an H.264 byte stream (00 00 00 01), or not MPEG
   }
   TsVideoStream stream;
   switch (FindVideoStream(source, *layout, stream)) {
     case TsSearch::kFound:
       break;
     case TsSearch::kNotFound:
+      analysis.other_video_type = stream.other_video_type;
       return AnalysisStatus::kNoMpegVideo;
     case TsSearch::kReadFailed:
       return AnalysisStatus::kHeadEmpty;
+  }
+  if (stream.stream_type == kStreamTypeAvcVideo) {
+    const AnalysisStatus status = AnalyzeAvcTransportStream(source, stream, analysis);
+    analysis.stream_kind = ContainerKindName(ContainerKindOfPackets(layout->packet_size));
+    return status;
   }
   TsVideoStart start;
   switch (FindVideoStart(source, stream, start)) {
@@ -183,7 +194,8 @@ AnalysisStatus AnalyzeFile(File& file, FileAnalysis& analysis) {
     return AnalyzeTransportStream(file, analysis);
   }
   if (probe.first_sequence_header == -1) {
-    return AnalysisStatus::kNoSequenceHeader;
+    // No MPEG video: an H.264 byte stream that begins with a three-byte start code, or none.
+    return AnalyzeAvcHead({head.get(), head_read}, analysis);
   }
   analysis.stream_kind = ContainerKindName(ContainerKindOfHead(probe.first_pack));
   analysis.mpeg_version = analysis.probe.info.mpeg_version;
@@ -206,7 +218,25 @@ int32_t AutomaticTarget(int32_t mpeg_version, uint8_t current_aspect) {
   }
 }
 
+int32_t LastAspectCode(const FileAnalysis& analysis) {
+  return analysis.is_avc ? avc::kLastTableAspect : 15;
+}
+
+std::string AspectText(const FileAnalysis& analysis, int32_t code) {
+  if (!analysis.is_avc) {
+    return AspectNameTable(analysis.mpeg_version)[static_cast<size_t>(code) & 15u];
+  }
+  const auto idc = static_cast<uint8_t>(code);
+  // Only the current value can be Extended_SAR; its ratio is the SPS's own.
+  const avc::SampleAspect extended =
+      idc == analysis.avc.aspect_ratio_idc ? analysis.avc.extended : avc::SampleAspect{};
+  return avc::AvcAspectText(idc, analysis.avc.cropped_size, extended);
+}
+
 std::string InformationLine(const FileAnalysis& analysis, bool with_version) {
+  if (analysis.is_avc) {
+    return AvcInformationLine(analysis, with_version);
+  }
   const SequenceHeaderFields& header = analysis.probe.info.sequence_header;
   const char* frame_rate = kFrameRateNames[header.frame_rate_code & 0x0Fu];
   const double kilobits = static_cast<double>(header.bit_rate_value * 400) * 0.001;

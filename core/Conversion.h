@@ -11,6 +11,8 @@
 #include <optional>
 
 #include "core/Engine.h"
+#include "core/avc/SequenceParameterSet.h"
+#include "core/avc/SpsScanner.h"
 #include "core/container/Walker.h"
 #include "core/io/ByteSource.h"
 #include "core/io/File.h"
@@ -19,7 +21,7 @@
 
 namespace quadrel {
 
-class Conversion final : public MatchSink, public PayloadSink {
+class Conversion final : public MatchSink, public PayloadSink, private avc::SpsSink {
 public:
   // `video` open for reading and writing; it stays the caller's and open.
   Conversion(File& video, ConversionJob& job, EngineHooks& hooks, uint32_t header_search_limit,
@@ -33,6 +35,12 @@ public:
 private:
   // Not an RC_ code: the step went well and the call goes on.
   static constexpr int32_t kGoOn = 2;
+
+  // A byte change waiting for its batch (see pending_).
+  struct PendingWrite {
+    uint64_t position = 0;
+    uint8_t byte = 0;
+  };
 
   // Finds the container and the pattern, prepares the side files.
   int32_t Prepare();
@@ -52,6 +60,16 @@ private:
 
   bool OnMatch(const HeaderMatch& match) override;
 
+  // H.264 (ConversionAvc.cpp): the target checked against the first SPS; kGoOn or the RC_ code
+  // that refuses the file.
+  int32_t PrepareAvc(const FirstSps& first);
+  // Each SPS of the stream: matched by its coded size, listed or changed.
+  bool OnSps(const avc::SpsUnit& unit) override;
+  // HandOverBatch for a match: false when the batch before failed (match_failure_ says why).
+  bool HandOverForMatch();
+  // The progress report of a match at `position`, with its header list line.
+  void ReportMatch(uint64_t position, const std::string& list_line);
+
   bool OnPayload(const PayloadPiece& piece) override;
   void OnDiscontinuity() override;
   bool StopRequested() override;
@@ -66,7 +84,12 @@ private:
 
   ByteSource source_;
   std::unique_ptr<ContainerWalker> walker_;
+  VideoCodec codec_ = VideoCodec::kMpegVideo;
   std::optional<HeaderMatcher> matcher_;
+  // H.264: the SPS finder, the first SPS's coded size, the SPS left as they were.
+  avc::SpsScanner sps_scanner_;
+  avc::PictureSize coded_size_;
+  uint64_t headers_left_ = 0;
   BackupFileWriter backup_;
   bool backup_created_ = false;
   HeaderListWriter list_;
@@ -77,10 +100,6 @@ private:
   // The byte changes waiting for their batch: each position is in the backup file already (handed
   // to the operating system), and the whole batch is synced once before its bytes are written, so
   // that the backup file reaches the disk before the bytes it guards without a sync per header.
-  struct PendingWrite {
-    uint64_t position = 0;
-    uint8_t byte = 0;
-  };
   static constexpr size_t kWriteBatch = 256;
   using Batch = std::array<PendingWrite, kWriteBatch>;
   Batch pending_{};

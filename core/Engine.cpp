@@ -31,8 +31,16 @@ Conversion::Conversion(File& video, ConversionJob& job, EngineHooks& hooks,
 int32_t Conversion::Run() {
   int32_t rc = Prepare();
   if (rc == kGoOn) {
-    rc = WalkOutcome(walker_->Walk(*this));
+    WalkResult walk = walker_->Walk(*this);
+    // An SPS that the file's end ends is handed on now; a failure met at a discontinuity, after
+    // the last payload, ends the walk as one met in a payload does.
+    if (walk.end == WalkEnd::kEnded && codec_ == VideoCodec::kAvc &&
+        (match_failure_ != 0 || !sps_scanner_.Break(*this, /*end_of_stream=*/true))) {
+      walk.end = WalkEnd::kConsumerStopped;
+    }
+    rc = WalkOutcome(walk);
   }
+  job_.headers_left = headers_left_;
   return Finish(rc);
 }
 
@@ -45,14 +53,27 @@ int32_t Conversion::Prepare() {
     return opened.error() == FirstHeaderError::kReadFailed ? RC_OPEN_FAILED : RC_NO_SEQUENCE_HEADER;
   }
   walker_ = std::move(opened->walker);
+  codec_ = opened->codec;
   const std::array<uint8_t, 8>& pattern = opened->first_header.pattern;
+  // The backup file's first line: byte 7 of the first header as found (aspect and frame-rate
+  // code), or the first byte of the first SPS's aspect field.
+  uint8_t first_byte = pattern[7];
+  if (codec_ == VideoCodec::kAvc) {
+    const int32_t rc = PrepareAvc(opened->first_sps);
+    if (rc != kGoOn) {
+      return rc;
+    }
+    first_byte = opened->first_sps.reading.field[0].value;
+  }
 
   const std::optional<std::string> base = BuildSideFilePath(job_.path);
   if (!base) {
     return RC_SIDE_NAME;
   }
   if (listing_) {
-    if (!list_.Create(*base + kHeaderListFileExtension, job_.path)) {
+    if (!list_.Create(*base + kHeaderListFileExtension, job_.path,
+                      codec_ == VideoCodec::kAvc ? kParameterSetListTitle
+                                                 : kSequenceHeaderListTitle)) {
       return RC_SIDE_CREATE;
     }
   } else {
@@ -61,14 +82,15 @@ int32_t Conversion::Prepare() {
     if (File::NameExists(backup_path)) {
       RemoveLeftoverBackupTemp(backup_path);  // of a conversion killed before its first match
     } else {
-      // Its first line: byte 7 of the first header as found, aspect and frame-rate code.
-      if (!backup_.Create(backup_path, pattern[7])) {
+      if (!backup_.Create(backup_path, first_byte)) {
         return RC_SIDE_CREATE;
       }
       backup_created_ = true;
     }
   }
-  matcher_.emplace(pattern);  // from here on byte 7 counts with its frame_rate_code only
+  if (codec_ == VideoCodec::kMpegVideo) {
+    matcher_.emplace(pattern);  // from here on byte 7 counts with its frame_rate_code only
+  }
   start_tick_ = TickCount();
   return kGoOn;
 }
@@ -95,10 +117,19 @@ int32_t Conversion::WalkOutcome(const WalkResult& walk) {
 bool Conversion::OnPayload(const PayloadPiece& piece) {
   buffer_start_ = piece.buffer_start;
   percent_position_ = piece.percent_position;
+  if (codec_ == VideoCodec::kAvc) {
+    // A failure met at a discontinuity stops the walk here.
+    return match_failure_ == 0 &&
+           sps_scanner_.Feed(piece.bytes.data(), piece.bytes.size(), piece.position, *this);
+  }
   return matcher_->Feed(piece.bytes.data(), piece.bytes.size(), piece.position, *this);
 }
 
 void Conversion::OnDiscontinuity() {
+  if (codec_ == VideoCodec::kAvc) {
+    sps_scanner_.Break(*this);  // the SPS being gathered ends here, cut
+    return;
+  }
   matcher_->Reset();
 }
 
@@ -161,11 +192,7 @@ bool Conversion::OnMatch(const HeaderMatch& match) {
     list_line = FormatHeaderListLine(match.position, match.header_bytes,
                                      std::span<const uint8_t>(buffer_bytes.data(), count));
   }
-  const uint64_t percent_position = percent_position_.value_or(match.position);
-  const float percent = MatchPercent(percent_position, source_.size());
-  const uint32_t elapsed_seconds = (TickCount() - start_tick_) / 1000;
-  hooks_.ShowMatchProgress(percent, FormatStatusText(percent),
-                           FormatTimeText(percent, elapsed_seconds), list_line);
+  ReportMatch(match.position, list_line);
   if (listing_) {
     if (!list_.AppendLine(list_line)) {
       match_failure_ = RC_SIDE_CREATE;
@@ -177,12 +204,22 @@ bool Conversion::OnMatch(const HeaderMatch& match) {
   const auto target = static_cast<uint32_t>(job_.target_aspect);
   const auto byte = static_cast<uint8_t>(((target << 4) & 0xF0) | (match.header_bytes[3] & 0x0F));
   pending_[pending_count_++] = {match.position, byte};
-  if (pending_count_ == pending_.size()) {
-    const int32_t rc = HandOverBatch();
-    if (rc != kGoOn) {
-      match_failure_ = rc;
-      return false;
-    }
+  return pending_count_ < pending_.size() || HandOverForMatch();
+}
+
+void Conversion::ReportMatch(uint64_t position, const std::string& list_line) {
+  const uint64_t percent_position = percent_position_.value_or(position);
+  const float percent = MatchPercent(percent_position, source_.size());
+  const uint32_t elapsed_seconds = (TickCount() - start_tick_) / 1000;
+  hooks_.ShowMatchProgress(percent, FormatStatusText(percent),
+                           FormatTimeText(percent, elapsed_seconds), list_line);
+}
+
+bool Conversion::HandOverForMatch() {
+  const int32_t rc = HandOverBatch();
+  if (rc != kGoOn) {
+    match_failure_ = rc;
+    return false;
   }
   return true;
 }

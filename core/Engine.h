@@ -30,13 +30,23 @@ enum : int32_t {
   RC_WRITE_FAILED = -7,        // the new aspect byte not written, or the video not synced
   RC_SEARCH_LIMIT = -8,        // area search found no 00 00 01 within the limit
   RC_NO_SEQUENCE_HEADER = -9,  // no complete sequence header in the first 1 MiB
+  // H.264: the first SPS cannot take the target in place; nothing was created or changed.
+  RC_NO_ASPECT_INFO = -10,        // it declares no aspect (no VUI, or no aspect fields)
+  RC_EXTENDED_SAR = -11,          // it is Extended_SAR (255): sar_width and sar_height would go
+  RC_EMULATION_PREVENTION = -12,  // its new bytes would need other emulation prevention
+  RC_TARGET_RANGE = -13,          // the target is not an aspect_ratio_idc of 0-16
 };
 
 struct ConversionJob {
-  std::string path;            // the video; also the base of the side-file names
-  int32_t target_aspect = 0;   // 0-15; only the low four bits reach the file
+  std::string path;  // the video; also the base of the side-file names
+  // MPEG-1/2: the aspect code 0-15, of which only the low four bits reach the file. H.264: the
+  // aspect_ratio_idc 0-16.
+  int32_t target_aspect = 0;
   uint8_t flags = 0;           // FLAG_LIST_HEADERS | FLAG_AREA_SEARCH
   uint64_t fail_position = 0;  // out: set only for RC_NO_START_CODE and RC_SEARCH_LIMIT
+  // out, H.264: the SPS left as they were although they are of the stream's picture size (they
+  // cannot take the target in place), and the SPS that could not be read.
+  uint64_t headers_left = 0;
 };
 
 // How the engine talks to its front end. Called on the engine's thread; an implementation that
@@ -66,6 +76,13 @@ public:
 // its start code, picture size and frame_rate_code gets `target_aspect` in its aspect code. A
 // header at byte 0 makes the file a bare video stream (every byte examined); otherwise the
 // engine walks packs and packets and examines the payload of stream 0xE0 only.
+//
+// H.264 video (a bare byte stream, or stream type 0x1B in a transport stream): the first SPS
+// gives the coded picture size, and every SPS of that size gets `target_aspect` as its
+// aspect_ratio_idc, only the field's bits changing (one or two bytes, each recorded with its own
+// former value and the field's bits). When the first SPS cannot take the target in place
+// (RC_NO_ASPECT_INFO, RC_EXTENDED_SAR, RC_EMULATION_PREVENTION) nothing is created or changed;
+// a later one that cannot is left as it is and counted in job.headers_left.
 //
 // Hooks, on the caller's thread: per walk step of a program stream (a pack, a packet, or a
 // start-code search) and per MiB of a bare stream, AbortRequested, then ShowWalkProgress and

@@ -300,7 +300,7 @@ void TsWalker::FollowTables(TsPayloadSink& sink) {
     // Found by its packets: the program whose map names this video stream is the one to follow.
     for (const PatEntry& entry : tables_.programs()) {
       const PmtSection* map = tables_.Map(entry.program_number);
-      if (map != nullptr && video_pid_ != kNoPid && map->FirstMpegVideoPid() == video_pid_) {
+      if (map != nullptr && video_pid_ != kNoPid && map->FirstVideoStream().pid == video_pid_) {
         program_number_ = entry.program_number;
         break;
       }
@@ -308,7 +308,7 @@ void TsWalker::FollowTables(TsPayloadSink& sink) {
   }
   if (program_number_ != 0) {
     if (const PmtSection* map = tables_.Map(program_number_)) {
-      const uint16_t video = map->FirstMpegVideoPid();
+      const uint16_t video = map->FirstVideoStream().pid;
       if (video != video_pid_) {
         video_pid_ = video;
         last_counter_ = -1;

@@ -61,6 +61,11 @@ struct TsVideoStream {
   uint16_t program_number = 0;  // 0: found by its packets, without program tables
   uint16_t video_pid = kNoPid;
   uint16_t pcr_pid = kNoPid;
+  // The map's stream type of the video (1, 2 or 0x1B); 0 when found by its packets (MPEG-1/2).
+  uint8_t stream_type = 0;
+  // When no video to follow was found: the first video of another kind the maps list (HEVC...),
+  // else 0.
+  uint8_t other_video_type = 0;
 };
 
 // What the walk hands on.

@@ -1,5 +1,8 @@
 // The walker of a transport stream: TsWalker's video payload handed to the sink packet by packet,
 // each piece with its packet's payload as the header list's buffer.
+#include <utility>
+
+#include "core/container/AvcStart.h"
 #include "core/container/TsProbe.h"
 #include "core/container/Walker.h"
 
@@ -26,6 +29,15 @@ public:
     first.start = static_cast<int64_t>(start.stream_index);
     std::copy_n(start.sequence_header.begin(), first.pattern.size(), first.pattern.begin());
     return first;
+  }
+
+  // The first SPS of H.264 video, found as the first header is: in the head's video payload.
+  Expected<FirstSps, FirstHeaderError> FindFirstSps(uint64_t /*limit*/) override {
+    TsAvcStart start;
+    if (const auto error = FirstHeaderErrorOf(FindAvcStart(source_, stream_, start))) {
+      return MakeUnexpected(*error);
+    }
+    return std::move(*start.sps);
   }
 
   WalkResult Walk(PayloadSink& sink) override {

@@ -147,6 +147,7 @@ TsSearch FindVideoStream(ByteSource& source, TsLayout layout, TsVideoStream& str
     stream.program_number = choice.program_number;
     stream.video_pid = choice.video_pid;
     stream.pcr_pid = choice.pcr_pid;
+    stream.stream_type = choice.stream_type;
     return TsSearch::kFound;
   };
 
@@ -186,6 +187,7 @@ TsSearch FindVideoStream(ByteSource& source, TsLayout layout, TsVideoStream& str
   // is taken all the same, as some muxers list such video as private data. Its clock is the one
   // of a program that lists it, else its own.
   if (scan.found() == kNoPid) {
+    stream.other_video_type = FirstOtherVideoType(tables);
     return TsSearch::kNotFound;
   }
   stream.video_pid = scan.found();

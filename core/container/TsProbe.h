@@ -26,11 +26,12 @@ enum class TsSearch { kFound, kNotFound, kReadFailed };
 std::optional<TsLayout> DetectTransportStreamFile(ByteSource& source);
 
 // The video stream of the file: the association table's first program whose map lists stream
-// type 1 or 2 (its first such stream, and the program's PCR PID). When the head holds no such map
-// (no tables, or maps that list MPEG video under another type, as some muxers write private data
-// 0x06): the first PID whose PES packets (stream id 0xE0-0xEF) carry a sequence header start
-// code, with the PCR PID of a program that lists it, else its own PID. H.264 and HEVC never show
-// that start code. kNotFound when there is no such stream.
+// type 1, 2 or 0x1B (its first such stream, and the program's PCR PID). When the head holds no
+// such map (no tables, or maps that list MPEG video under another type, as some muxers write
+// private data 0x06): the first PID whose PES packets (stream id 0xE0-0xEF) carry a sequence
+// header start code, with the PCR PID of a program that lists it, else its own PID. H.264 and
+// HEVC never show that start code. kNotFound when there is no such stream; `other_video_type`
+// then names video of another kind that the maps list.
 TsSearch FindVideoStream(ByteSource& source, TsLayout layout, TsVideoStream& stream);
 
 struct TsVideoStart {

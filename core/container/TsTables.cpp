@@ -50,14 +50,32 @@ bool SameStreams(const PmtSection& a, const PmtSection& b) {
 
 }  // namespace
 
-uint16_t PmtSection::FirstMpegVideoPid() const {
+bool IsFollowedVideo(uint8_t stream_type) {
+  return stream_type == kStreamTypeMpeg1Video || stream_type == kStreamTypeMpeg2Video ||
+         stream_type == kStreamTypeAvcVideo;
+}
+
+bool IsOtherVideo(uint8_t stream_type) {
+  switch (stream_type) {
+    case kStreamTypeMpeg4Video:
+    case kStreamTypeMvcVideo:
+    case kStreamTypeHevcVideo:
+    case kStreamTypeVvcVideo:
+    case kStreamTypeAvsVideo:
+    case kStreamTypeVc1Video:
+      return true;
+    default:
+      return false;
+  }
+}
+
+PmtStream PmtSection::FirstVideoStream() const {
   for (const PmtStream& stream : streams) {
-    if (stream.stream_type == kStreamTypeMpeg1Video ||
-        stream.stream_type == kStreamTypeMpeg2Video) {
-      return stream.pid;
+    if (IsFollowedVideo(stream.stream_type)) {
+      return stream;
     }
   }
-  return kNoPid;
+  return {0, kNoPid};
 }
 
 std::optional<PatSection> ParsePatSection(std::span<const uint8_t> section) {
@@ -265,12 +283,25 @@ ProgramChoice ChooseProgram(const ProgramTables& tables, bool final) {
       }
       continue;
     }
-    const uint16_t video = map->FirstMpegVideoPid();
-    if (video != kNoPid) {
-      return {Status::kChosen, entry.program_number, video, map->pcr_pid};
+    const PmtStream video = map->FirstVideoStream();
+    if (video.pid != kNoPid) {
+      return {Status::kChosen, entry.program_number, video.pid, map->pcr_pid, video.stream_type};
     }
   }
   return {Status::kNoVideo};
+}
+
+uint8_t FirstOtherVideoType(const ProgramTables& tables) {
+  for (const PatEntry& entry : tables.programs()) {
+    if (const PmtSection* map = tables.Map(entry.program_number)) {
+      for (const PmtStream& stream : map->streams) {
+        if (IsOtherVideo(stream.stream_type)) {
+          return stream.stream_type;
+        }
+      }
+    }
+  }
+  return 0;
 }
 
 }  // namespace quadrel

@@ -17,6 +17,19 @@ namespace quadrel {
 
 inline constexpr uint8_t kStreamTypeMpeg1Video = 0x01;
 inline constexpr uint8_t kStreamTypeMpeg2Video = 0x02;
+inline constexpr uint8_t kStreamTypeAvcVideo = 0x1B;  // H.264
+// Video the walk does not follow, named where a stream of it is refused.
+inline constexpr uint8_t kStreamTypeMpeg4Video = 0x10;
+inline constexpr uint8_t kStreamTypeMvcVideo = 0x20;  // an H.264 MVC sub-bitstream
+inline constexpr uint8_t kStreamTypeHevcVideo = 0x24;
+inline constexpr uint8_t kStreamTypeVvcVideo = 0x33;
+inline constexpr uint8_t kStreamTypeAvsVideo = 0x42;
+inline constexpr uint8_t kStreamTypeVc1Video = 0xEA;
+
+// Whether the walk follows video of this stream type: MPEG-1, MPEG-2 and H.264.
+bool IsFollowedVideo(uint8_t stream_type);
+// Whether it is video of another kind (one of the types named above).
+bool IsOtherVideo(uint8_t stream_type);
 
 struct PatEntry {
   uint16_t program_number = 0;  // 0: the network PID, not a program
@@ -43,8 +56,9 @@ struct PmtSection {
   uint16_t pcr_pid = kNullPid;
   std::vector<PmtStream> streams;  // in the order of the section
 
-  // The first elementary stream of stream type 1 or 2 (MPEG-1 or MPEG-2 video), or kNoPid.
-  uint16_t FirstMpegVideoPid() const;
+  // The first elementary stream of video the walk follows (IsFollowedVideo), or one with
+  // kNoPid.
+  PmtStream FirstVideoStream() const;
 };
 
 // A whole section (table id to CRC): nullopt unless it is a section of that table with the
@@ -108,16 +122,21 @@ private:
 };
 
 // The program whose video a walk follows, chosen from the tables: the association table's first
-// program whose map lists MPEG-1 or MPEG-2 video.
+// program whose map lists MPEG-1, MPEG-2 or H.264 video.
 struct ProgramChoice {
   enum class Status { kChosen, kWaiting, kNoVideo } status = Status::kWaiting;
   uint16_t program_number = 0;
   uint16_t video_pid = kNoPid;
   uint16_t pcr_pid = kNoPid;
+  uint8_t stream_type = 0;  // of the video chosen
 };
 // kWaiting while an earlier program's map has not been seen, unless `final` (no more packets
 // will come): then the programs whose maps are missing are passed over. kNoVideo when every
 // program's map is known (or `final`) and none lists such video, and also without any table.
 ProgramChoice ChooseProgram(const ProgramTables& tables, bool final);
+
+// The stream type of the first video of another kind (IsOtherVideo) the programs' maps list, in
+// the association table's order; 0 when they list none.
+uint8_t FirstOtherVideoType(const ProgramTables& tables);
 
 }  // namespace quadrel

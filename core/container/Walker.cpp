@@ -1,6 +1,10 @@
 #include "core/container/Walker.h"
 
+#include <array>
+#include <utility>
+
 #include "core/container/TsProbe.h"
+#include "core/container/TsTables.h"
 
 namespace quadrel {
 
@@ -29,6 +33,18 @@ Expected<FirstHeader, FirstHeaderError> ContainerWalker::FindFirstHeader(
   return FindFirstHeaderInFile(source_, window);
 }
 
+Expected<FirstSps, FirstHeaderError> ContainerWalker::FindFirstSps(uint64_t limit) {
+  bool read_failed = false;
+  std::optional<FirstSps> first = FindFirstSpsInFile(source_, limit, read_failed);
+  if (read_failed) {
+    return MakeUnexpected(FirstHeaderError::kReadFailed);
+  }
+  if (!first) {
+    return MakeUnexpected(FirstHeaderError::kNone);
+  }
+  return std::move(*first);
+}
+
 WalkEnd ContainerWalker::HandOver(PayloadSink& sink, uint64_t begin, uint64_t end,
                                   uint64_t buffer_start, std::optional<uint64_t> percent_position) {
   for (uint64_t position = begin; position < end;) {
@@ -44,6 +60,29 @@ WalkEnd ContainerWalker::HandOver(PayloadSink& sink, uint64_t begin, uint64_t en
   return WalkEnd::kEnded;
 }
 
+namespace {
+
+// BeginsAsAvcStream over the file's first bytes.
+bool FileBeginsAsAvcStream(ByteSource& source) {
+  std::array<uint8_t, 96> head{};
+  const size_t count = source.Copy(0, head.data(), head.size());
+  return BeginsAsAvcStream(std::span<const uint8_t>(head.data(), count));
+}
+
+// Completes an H.264 stream's opening with its first SPS.
+Expected<OpenedContainer, FirstHeaderError> FindAvcPattern(OpenedContainer opened,
+                                                            uint64_t limit) {
+  auto first = opened.walker->FindFirstSps(limit);
+  if (!first) {
+    return MakeUnexpected(first.error());
+  }
+  opened.codec = VideoCodec::kAvc;
+  opened.first_sps = std::move(first.value());
+  return opened;
+}
+
+}  // namespace
+
 Expected<OpenedContainer, FirstHeaderError> OpenContainer(ByteSource& source,
                                                           const WalkOptions& options) {
   // Containers told by their own structure come first, each asking its walker for the first
@@ -56,6 +95,9 @@ Expected<OpenedContainer, FirstHeaderError> OpenContainer(ByteSource& source,
     }
     OpenedContainer opened;
     opened.walker = MakeTransportStreamWalker(source, stream);
+    if (stream.stream_type == kStreamTypeAvcVideo) {
+      return FindAvcPattern(std::move(opened), source.size());
+    }
     auto first = opened.walker->FindFirstHeader(ConversionHeaderWindow(source.size()));
     if (!first) {
       return MakeUnexpected(first.error());
@@ -66,7 +108,14 @@ Expected<OpenedContainer, FirstHeaderError> OpenContainer(ByteSource& source,
   if (source.failed()) {
     return MakeUnexpected(FirstHeaderError::kReadFailed);
   }
-  auto first = FindFirstHeaderInFile(source, ConversionHeaderWindow(source.size()));
+  const SequenceHeaderWindow window = ConversionHeaderWindow(source.size());
+  auto first = FindFirstHeaderInFile(source, window);
+  if (!first && first.error() == FirstHeaderError::kNone && FileBeginsAsAvcStream(source)) {
+    // No MPEG video: an H.264 byte stream, when its first SPS lies within the same window.
+    OpenedContainer opened;
+    opened.walker = MakeBareStreamWalker(source);
+    return FindAvcPattern(std::move(opened), window.limit);
+  }
   if (!first) {
     return MakeUnexpected(first.error());
   }

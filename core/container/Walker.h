@@ -30,6 +30,7 @@
 #include <span>
 
 #include "core/base/Expected.h"
+#include "core/container/AvcStart.h"
 #include "core/container/Container.h"
 #include "core/container/TransportStream.h"
 #include "core/io/ByteSource.h"
@@ -106,6 +107,11 @@ public:
   virtual Expected<FirstHeader, FirstHeaderError> FindFirstHeader(
       const SequenceHeaderWindow& window);
 
+  // The first whole SPS of an H.264 video stream within its first `limit` bytes. This default
+  // searches the file's own bytes from position 0 (a bare stream); the transport stream's walker
+  // searches its video payload in its head instead.
+  virtual Expected<FirstSps, FirstHeaderError> FindFirstSps(uint64_t limit);
+
   // Walks the whole file from position 0, handing its video to `sink`.
   virtual WalkResult Walk(PayloadSink& sink) = 0;
 
@@ -132,17 +138,28 @@ std::unique_ptr<ContainerWalker> MakeBareStreamWalker(ByteSource& source);
 std::unique_ptr<ContainerWalker> MakeTransportStreamWalker(ByteSource& source,
                                                            const TsVideoStream& stream);
 
-// A file made ready to walk: its walker and the pattern the conversion matches.
+// The video a walker hands on.
+enum class VideoCodec {
+  kMpegVideo,  // MPEG-1 or MPEG-2: sequence headers
+  kAvc,        // H.264: sequence parameter sets
+};
+
+// A file made ready to walk: its walker, its video and the pattern the conversion matches (the
+// first sequence header, or the first SPS).
 struct OpenedContainer {
   std::unique_ptr<ContainerWalker> walker;
-  FirstHeader first_header;
+  VideoCodec codec = VideoCodec::kMpegVideo;
+  FirstHeader first_header;  // kMpegVideo
+  FirstSps first_sps;        // kAvc
 };
 
 // Recognises the container of the file behind `source` and finds its first sequence header in
 // the conversion's window. A transport stream (DetectTransportStreamFile) is told first; its
-// first header is the video stream's, looked for in its first 4 MiB (kNone also when it holds
-// no MPEG-1/MPEG-2 video). Otherwise a file whose first sequence header starts at byte 0 is a
-// bare stream, any other a program stream.
+// first header (or, for H.264 video, its first SPS) is the video stream's, looked for in its first
+// 4 MiB (kNone also when it holds no video to follow). Otherwise a file whose first sequence header
+// starts at byte 0 is a bare stream, any other a program stream; a file with no sequence header in
+// the window that begins as an H.264 byte stream (BeginsAsAvcStream) and holds a whole SPS within
+// it is a bare H.264 stream.
 Expected<OpenedContainer, FirstHeaderError> OpenContainer(ByteSource& source,
                                                           const WalkOptions& options);
 

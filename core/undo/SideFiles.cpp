@@ -9,9 +9,9 @@ namespace quadrel {
 namespace {
 
 constexpr uint64_t kMaxPosition = static_cast<uint64_t>(INT64_MAX);
-// The longest line the reader takes in: two numbers of at most 19 digits and a blank. The numbers
-// themselves are checked by ParseDecimal.
-constexpr size_t kMaxLineBytes = 39;
+// The longest line the reader takes in: three numbers of at most 19 digits and two blanks. The
+// numbers themselves are checked by ParseDecimal.
+constexpr size_t kMaxLineBytes = 59;
 
 #ifdef _WIN32
 constexpr const char* kPathSeparators = "\\/";
@@ -73,6 +73,15 @@ std::string FormatHeaderListLine(uint64_t position, const std::array<uint8_t, 4>
   std::snprintf(line, sizeof line, "%12" PRIu64 " %08" PRIx64 " %02x %02x %02x %02x (%s)", position,
                 position, header_bytes[0], header_bytes[1], header_bytes[2], header_bytes[3],
                 agree ? "-" : "*");
+  return line;
+}
+
+std::string FormatParameterSetListLine(uint64_t position, std::optional<uint8_t> aspect_ratio_idc,
+                                       const std::string& aspect_name) {
+  char line[128];
+  const std::string value = aspect_ratio_idc ? std::to_string(*aspect_ratio_idc) : "-";
+  std::snprintf(line, sizeof line, "%12" PRIu64 " %08" PRIx64 " %3s %s", position, position,
+                value.c_str(), aspect_name.c_str());
   return line;
 }
 
@@ -155,11 +164,17 @@ bool BackupFileWriter::Create(const std::string& path, uint8_t former_byte) {
   return true;
 }
 
-void BackupFileWriter::AppendPosition(uint64_t position, uint8_t former_byte) {
+void BackupFileWriter::AppendPosition(uint64_t position, uint8_t former_byte,
+                                      std::optional<uint8_t> field_mask) {
   // The second field only where the first line's byte would not give this header back, so a
   // file whose headers all carried the same code keeps one number per line.
   queued_ += std::to_string(position);
-  if (former_byte != first_byte_) {
+  if (field_mask) {
+    queued_ += ' ';
+    queued_ += std::to_string(former_byte);
+    queued_ += ' ';
+    queued_ += std::to_string(*field_mask);
+  } else if (former_byte != first_byte_) {
     queued_ += ' ';
     queued_ += std::to_string(former_byte);
   }
@@ -267,14 +282,22 @@ std::optional<BackupFileContents> ReadBackupFile(const std::string& path) {
         bad = true;
       }
     } else {
-      // "position" or "position byte": one blank at most, and digits on both sides of it.
+      // "position", "position byte" or "position byte mask": one blank between two fields, and
+      // digits on both sides of each.
       const size_t blank = line.find(' ');
+      const size_t second_blank = blank == std::string::npos ? blank : line.find(' ', blank + 1);
       const auto position = ParseDecimal(line.substr(0, blank), kMaxPosition);
-      const auto byte = blank == std::string::npos ? std::optional<uint64_t>(contents.former_byte)
-                                                   : ParseDecimal(line.substr(blank + 1), 255);
-      if (position && byte) {
+      const auto byte =
+          blank == std::string::npos
+              ? std::optional<uint64_t>(contents.former_byte)
+              : ParseDecimal(line.substr(blank + 1, second_blank - blank - 1), 255);
+      const auto mask = second_blank == std::string::npos
+                            ? std::optional<uint64_t>(kMpegAspectMask)
+                            : ParseDecimal(line.substr(second_blank + 1), 255);
+      if (position && byte && mask && *mask != 0) {
         contents.positions.push_back(*position);
         contents.former_bytes.push_back(static_cast<uint8_t>(*byte));
+        contents.field_masks.push_back(static_cast<uint8_t>(*mask));
       } else {
         bad = true;
       }
@@ -331,7 +354,8 @@ HeaderListWriter::~HeaderListWriter() {
   Close();
 }
 
-bool HeaderListWriter::Create(const std::string& path, const std::string& video_path) {
+bool HeaderListWriter::Create(const std::string& path, const std::string& video_path,
+                              const char* title) {
   if (open_) {
     return false;
   }
@@ -341,7 +365,7 @@ bool HeaderListWriter::Create(const std::string& path, const std::string& video_
   }
   file_ = std::move(*created);
   open_ = true;
-  return WriteAll(file_, video_path + " sequence header list" + kSideFileLineEnd);
+  return WriteAll(file_, video_path + " " + title + kSideFileLineEnd);
 }
 
 bool HeaderListWriter::AppendLine(const std::string& line) {

@@ -20,6 +20,9 @@ namespace quadrel {
 inline constexpr const char* kBackupFileExtension = ".ini";
 inline constexpr const char* kHeaderListFileExtension = ".txt";
 inline constexpr const char* kSideFileLineEnd = "\r\n";
+// The header list file's titles (after the video's path in its first line).
+inline constexpr const char* kSequenceHeaderListTitle = "sequence header list";
+inline constexpr const char* kParameterSetListTitle = "sequence parameter set list";
 
 // The video's path without the extension of its file-name part (directory + base name); the
 // caller appends ".ini" or ".txt". The file name is what follows the last '/' (on Windows the
@@ -38,6 +41,13 @@ std::optional<std::string> BuildSideFilePath(const std::string& video_path);
 std::string FormatHeaderListLine(uint64_t position, const std::array<uint8_t, 4>& header_bytes,
                                  std::span<const uint8_t> buffer_bytes);
 
+// One line of an H.264 header list file, without its line end: "%12llu %08llx %3d %s" with the
+// position of the SPS's aspect field (its first byte) in decimal and hexadecimal, its
+// aspect_ratio_idc and `aspect_name`; "-" in place of the value where the SPS has no aspect field
+// (the position is then that of its NAL header byte).
+std::string FormatParameterSetListLine(uint64_t position, std::optional<uint8_t> aspect_ratio_idc,
+                                       const std::string& aspect_name);
+
 // The name a backup file has until its first positions are on the storage device: the backup
 // file's path plus this.
 inline constexpr const char* kBackupTempSuffix = ".tmp";
@@ -46,6 +56,10 @@ inline constexpr const char* kBackupTempSuffix = ".tmp";
 // decimal; each further line the position of one changed byte in decimal. A header whose former
 // byte differs from the first line's (one that carried another aspect code) gets its own after
 // the position and one blank: "123456 35".
+//
+// H.264 backup files have lines of three fields: the position, the byte's own former value and
+// the bits of aspect_ratio_idc in that byte ("123456 200 31"), since the field may take any bits
+// of one byte or two; the first line holds the former value of the first SPS's first field byte.
 //
 // The backup file comes into being only with its first position: Create writes the first line to
 // a temporary file (the path + ".tmp"), and the first Commit adds the positions queued so far,
@@ -68,9 +82,11 @@ public:
   bool Create(const std::string& path, uint8_t former_byte);
 
   // Queues the line of one changed byte: its position, and `former_byte` (the byte found there
-  // before the change) as a second field when it differs from the first line's byte. Nothing
-  // reaches the file before Commit.
-  void AppendPosition(uint64_t position, uint8_t former_byte);
+  // before the change) as a second field when it differs from the first line's byte. With
+  // `field_mask` (H.264) the line always holds three fields: position, former byte, mask.
+  // Nothing reaches the file before Commit.
+  void AppendPosition(uint64_t position, uint8_t former_byte,
+                      std::optional<uint8_t> field_mask = std::nullopt);
 
   // Lines queued and not committed yet.
   struct Lines {
@@ -133,18 +149,25 @@ struct BackupFileContents {
   // The byte to write back at each position, in the same order: the line's own byte where it
   // has one, else the first line's.
   std::vector<uint8_t> former_bytes;
+  // The bits of the aspect field in each position's byte, in the same order: the line's third
+  // field (H.264), else kMpegAspectMask; every other bit of the byte is not the engine's.
+  std::vector<uint8_t> field_masks;
 };
+
+// The bits of a sequence header's byte 7 that hold the aspect code (the rest is the frame rate).
+inline constexpr uint8_t kMpegAspectMask = 0xF0;
 
 // Reads a backup file strictly: the first line a decimal integer 0-255; every further line a
 // decimal position below 2^63, either alone or followed by exactly one blank and a decimal
-// integer 0-255 (that position's own former byte). Digits only otherwise: no signs, no other
+// integer 0-255 (that position's own former byte), or by that and one more blank and a decimal
+// integer 1-255 (the aspect field's bits in the byte). Digits only otherwise: no signs, no other
 // blanks. Lines end in CR LF or LF; a line end after the last line is optional. Empty when the
 // file cannot be read or a line does not parse (an empty file, an empty line, a stray CR, a
 // blank at a line's start or end, two blanks, a number out of range).
 std::optional<BackupFileContents> ReadBackupFile(const std::string& path);
 
-// Writes a header list file: created anew, first line "<video path> sequence header list",
-// then one line per matching header. Lines are written unbuffered.
+// Writes a header list file: created anew, first line "<video path> sequence header list" (or
+// another title), then one line per matching header. Lines are written unbuffered.
 class HeaderListWriter {
 public:
   HeaderListWriter() = default;
@@ -153,7 +176,8 @@ public:
   HeaderListWriter& operator=(const HeaderListWriter&) = delete;
 
   // Creates `path` (replacing a file of that name) and writes the first line. False on failure.
-  bool Create(const std::string& path, const std::string& video_path);
+  bool Create(const std::string& path, const std::string& video_path,
+              const char* title = kSequenceHeaderListTitle);
   // Appends `line` and a line end. True when all of it was written.
   bool AppendLine(const std::string& line);
   // Closes the file. Idempotent.

@@ -59,10 +59,14 @@ TEST(AnalysisTs, StreamsWithoutReadableMpegVideo) {
     Bytes bytes;
     AnalysisStatus status;
   };
-  TsBuilder h264;
+  TsBuilder h264;  // its only SPS ends after its profile
   h264.Pat({{1, kPmtPid}}).Pmt(kPmtPid, 1, kVideoPid, {{0x1B, kVideoPid}});
-  h264.Pes(kVideoPid, Concat({{0x00, 0x00, 0x00, 0x01, 0x09, 0xF0, 0x00, 0x00, 0x01, 0x67},
+  h264.Pes(kVideoPid, Concat({{0x00, 0x00, 0x00, 0x01, 0x09, 0xF0, 0x00, 0x00, 0x01, 0x67, 0x42,
+                               0x00, 0x00, 0x01, 0x65},
                               PictureData(900)}));
+  TsBuilder hevc;
+  hevc.Pat({{1, kPmtPid}}).Pmt(kPmtPid, 1, kVideoPid, {{0x24, kVideoPid}});
+  hevc.Pes(kVideoPid, Concat({{0x00, 0x00, 0x00, 0x01, 0x46, 0x01}, PictureData(900)}));
   TsBuilder scrambled;
   scrambled.Pat({{1, kPmtPid}}).Pmt(kPmtPid, 1, kVideoPid, {{0x02, kVideoPid}});
   TsBuilder partly = scrambled;
@@ -75,7 +79,8 @@ TEST(AnalysisTs, StreamsWithoutReadableMpegVideo) {
   no_header.Pat({{1, kPmtPid}}).Pmt(kPmtPid, 1, kVideoPid, {{0x02, kVideoPid}});
   no_header.Pes(kVideoPid, PictureData(1000));
   const Case cases[] = {
-      {"H.264 only", h264.bytes(), AnalysisStatus::kNoMpegVideo},
+      {"H.264 without an SPS that reads", h264.bytes(), AnalysisStatus::kNoParameterSet},
+      {"HEVC only", hevc.bytes(), AnalysisStatus::kNoMpegVideo},
       {"every video packet scrambled", scrambled.bytes(), AnalysisStatus::kScrambled},
       {"some scrambled, no header in the rest", partly.bytes(), AnalysisStatus::kNoSequenceHeader},
       {"no sequence header", no_header.bytes(), AnalysisStatus::kNoSequenceHeader},
@@ -85,6 +90,7 @@ TEST(AnalysisTs, StreamsWithoutReadableMpegVideo) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Analyse(c.bytes).status, c.status);
   }
+  EXPECT_EQ(Analyse(hevc.bytes()).analysis.other_video_type, 0x24);
 }
 
 }  // namespace

@@ -421,15 +421,17 @@ TEST_F(TransportStreamTest, FindsTheVideoStreamFromTheTablesOrFromItsPackets) {
     TsBuilder ts;
     TsSearch status;
     uint16_t program, video, pcr;
+    uint8_t stream_type = 0;
+    uint8_t other_video_type = 0;
   };
   std::vector<Case> cases;
   {
-    TsBuilder ts;  // program 1 carries H.264, program 2 MPEG-2 video with the PCR on its own PID
+    TsBuilder ts;  // program 1 carries HEVC, program 2 MPEG-2 video with the PCR on its own PID
     ts.Pat({{1, 0x1000}, {2, 0x1020}});
-    ts.Pmt(0x1000, 1, 0x1100, {{0x1B, 0x1100}, {0x0F, 0x1101}});
+    ts.Pmt(0x1000, 1, 0x1100, {{0x24, 0x1100}, {0x0F, 0x1101}});
     ts.Pmt(0x1020, 2, 0x2FF, {{0x03, 0x201}, {0x02, 0x200}});
     ts.Pes(0x200, Concat({Header43(), PictureData(100)}));
-    cases.push_back({"second program", ts, TsSearch::kFound, 2, 0x200, 0x2FF});
+    cases.push_back({"second program", ts, TsSearch::kFound, 2, 0x200, 0x2FF, 0x02});
   }
   {
     TsBuilder ts;  // no tables at all: the PID whose video PES shows a sequence header
@@ -440,12 +442,19 @@ TEST_F(TransportStreamTest, FindsTheVideoStreamFromTheTablesOrFromItsPackets) {
     cases.push_back({"by its packets", ts, TsSearch::kFound, 0, 0x302, 0x302});
   }
   {
-    TsBuilder ts;  // tables list H.264 only; its NAL units never hold 00 00 01 B3
+    TsBuilder ts;  // tables list H.264 only: followed by its stream type
     ts.Pat({{1, 0x1000}}).Pmt(0x1000, 1, 0x100, {{0x1B, 0x100}});
     const Bytes nal_units = {0x00, 0x00, 0x00, 0x01, 0x09, 0xF0, 0x00, 0x00, 0x01, 0x67, 0x42,
                              0xC0, 0x1E, 0x00, 0x00, 0x01, 0x68, 0xCE, 0x00, 0x00, 0x01, 0x65};
     ts.Pes(0x100, Concat({nal_units, PictureData(300)}));
-    cases.push_back({"H.264 only", ts, TsSearch::kNotFound, 0, kNoPid, kNoPid});
+    cases.push_back({"H.264 only", ts, TsSearch::kFound, 1, 0x100, 0x100, 0x1B});
+  }
+  {
+    TsBuilder ts;  // tables list HEVC only; its NAL units never hold 00 00 01 B3 either
+    ts.Pat({{1, 0x1000}}).Pmt(0x1000, 1, 0x100, {{0x24, 0x100}});
+    const Bytes nal_units = {0x00, 0x00, 0x00, 0x01, 0x46, 0x01, 0x10, 0x00, 0x00, 0x01, 0x40};
+    ts.Pes(0x100, Concat({nal_units, PictureData(300)}));
+    cases.push_back({"HEVC only", ts, TsSearch::kNotFound, 0, kNoPid, kNoPid, 0, 0x24});
   }
   {
     TsBuilder ts;  // MPEG-1 video listed as private data, as FFmpeg writes it in 192-byte mode
@@ -467,6 +476,8 @@ TEST_F(TransportStreamTest, FindsTheVideoStreamFromTheTablesOrFromItsPackets) {
       EXPECT_EQ(stream.program_number, c.program);
       EXPECT_EQ(stream.video_pid, c.video);
       EXPECT_EQ(stream.pcr_pid, c.pcr);
+      EXPECT_EQ(stream.stream_type, c.stream_type);
+      EXPECT_EQ(stream.other_video_type, c.other_video_type);
     });
   }
 }

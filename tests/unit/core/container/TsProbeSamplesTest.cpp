@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "core/container/TsProbe.h"
+#include "core/container/TsTables.h"
 #include "core/io/ByteSource.h"
 #include "core/io/File.h"
 #include "core/mpeg/BitFields.h"
@@ -134,7 +135,7 @@ TEST_P(TsProbeSamples, TheWalkReadsTheVideoStreamAsFfmpegDoes) {
 
 INSTANTIATE_TEST_SUITE_P(Files, TsProbeSamples, ::testing::ValuesIn(kSamples));
 
-TEST(TsProbeSamples, H264OnlyHasNoMpegVideo) {
+TEST(TsProbeSamples, H264IsFollowedByItsStreamType) {
   const std::string path = test::SamplePath("ts_h264.ts");
   if (path.empty()) {
     GTEST_SKIP() << "ts_h264.ts is missing (FFmpeg without libx264)";
@@ -148,7 +149,8 @@ TEST(TsProbeSamples, H264OnlyHasNoMpegVideo) {
     const std::optional<TsLayout> layout = DetectTransportStream(head.data(), head.size());
     ASSERT_TRUE(layout.has_value());
     TsVideoStream stream;
-    EXPECT_EQ(FindVideoStream(source, *layout, stream), TsSearch::kNotFound);
+    EXPECT_EQ(FindVideoStream(source, *layout, stream), TsSearch::kFound);
+    EXPECT_EQ(stream.stream_type, kStreamTypeAvcVideo);
   }
 }
 

@@ -39,7 +39,8 @@ TEST(TsTablesTest, PatAndPmtFields) {
   EXPECT_EQ(pmt->pcr_pid, 0x1FF);
   ASSERT_EQ(pmt->streams.size(), 3u);
   EXPECT_EQ(pmt->streams[0].stream_type, 0x1B);
-  EXPECT_EQ(pmt->FirstMpegVideoPid(), 0x102);
+  EXPECT_EQ(pmt->FirstVideoStream().pid, 0x101);
+  EXPECT_EQ(pmt->FirstVideoStream().stream_type, 0x1B);
 }
 
 TEST(TsTablesTest, DamagedSectionsAreRefused) {
@@ -86,9 +87,9 @@ TEST(TsTablesTest, SectionsAcrossPacketsAndSeveralInOnePacket) {
   TakeAll(tables, ts.bytes());
   ASSERT_NE(tables.Map(1), nullptr);
   EXPECT_EQ(tables.Map(1)->streams.size(), 40u);
-  EXPECT_EQ(tables.Map(1)->FirstMpegVideoPid(), 0x2FF);
+  EXPECT_EQ(tables.Map(1)->FirstVideoStream().pid, 0x2FF);
   ASSERT_NE(tables.Map(2), nullptr);
-  EXPECT_EQ(tables.Map(2)->FirstMpegVideoPid(), 0x300);
+  EXPECT_EQ(tables.Map(2)->FirstVideoStream().pid, 0x300);
 }
 
 TEST(TsTablesTest, AGapInsideASectionDropsIt) {
@@ -114,10 +115,10 @@ TEST(TsTablesTest, AGapInsideASectionDropsIt) {
   ProgramTables complete;
   TakeAll(complete, whole.bytes());
   ASSERT_NE(complete.Map(1), nullptr);
-  EXPECT_EQ(complete.Map(1)->FirstMpegVideoPid(), 0x100);
+  EXPECT_EQ(complete.Map(1)->FirstVideoStream().pid, 0x100);
 }
 
-TEST(TsTablesTest, TheFirstProgramWithMpegVideoIsChosen) {
+TEST(TsTablesTest, TheFirstProgramWithVideoToFollowIsChosen) {
   using Status = ProgramChoice::Status;
   struct Case {
     const char* name;
@@ -144,6 +145,15 @@ TEST(TsTablesTest, TheFirstProgramWithMpegVideoIsChosen) {
        {{0x01, 0x201}},
        false,
        Status::kChosen,
+       1,
+       0x101,
+       0x1FF},
+      {"first has HEVC only",
+       {{0x24, 0x101}},
+       true,
+       {{0x01, 0x201}},
+       false,
+       Status::kChosen,
        2,
        0x201,
        0x2FF},
@@ -157,8 +167,8 @@ TEST(TsTablesTest, TheFirstProgramWithMpegVideoIsChosen) {
        kNoPid,
        kNoPid},
       {"first map never seen", {}, false, {{0x02, 0x201}}, true, Status::kChosen, 2, 0x201, 0x2FF},
-      {"neither has MPEG video",
-       {{0x1B, 0x101}, {0x0F, 0x102}},
+      {"neither has video to follow",
+       {{0x10, 0x101}, {0x0F, 0x102}},
        true,
        {{0x24, 0x201}},
        false,
@@ -183,7 +193,17 @@ TEST(TsTablesTest, TheFirstProgramWithMpegVideoIsChosen) {
     EXPECT_EQ(choice.video_pid, c.video);
     EXPECT_EQ(choice.pcr_pid, c.pcr);
   }
+  // Video of another kind is named by the first program that lists some.
+  TsBuilder others;
+  others.Pat({{1, 0x100}, {2, 0x200}});
+  others.Pmt(0x100, 1, 0x1FF, {{0x0F, 0x101}});
+  others.Pmt(0x200, 2, 0x2FF, {{0x24, 0x201}, {0x10, 0x202}});
+  ProgramTables listed;
+  TakeAll(listed, others.bytes());
+  EXPECT_EQ(ChooseProgram(listed, true).status, Status::kNoVideo);
+  EXPECT_EQ(FirstOtherVideoType(listed), 0x24);
   ProgramTables empty;
+  EXPECT_EQ(FirstOtherVideoType(empty), 0);
   EXPECT_EQ(ChooseProgram(empty, false).status, Status::kWaiting);
   EXPECT_EQ(ChooseProgram(empty, true).status, Status::kNoVideo);
 }
@@ -200,7 +220,7 @@ TEST(TsTablesTest, ANewVersionReplacesTheTables) {
   EXPECT_FALSE(tables.IsTablePid(0x100));
   EXPECT_TRUE(tables.IsTablePid(0x110));
   ASSERT_NE(tables.Map(1), nullptr);
-  EXPECT_EQ(tables.Map(1)->FirstMpegVideoPid(), 0x103);
+  EXPECT_EQ(tables.Map(1)->FirstVideoStream().pid, 0x103);
 }
 
 }  // namespace

@@ -195,7 +195,8 @@ TEST_F(RestoreTest, AnInvalidBackupFileWritesNothing) {
       {"two blanks before the own byte", "36\r\n7\r\n20  35\r\n"},
       {"a blank after the own byte", "36\r\n7 35\r\n20 35 \r\n"},
       {"a blank and no own byte", "36\r\n7\r\n20 \r\n"},
-      {"a third number", "36\r\n7\r\n20 35 35\r\n"},
+      {"a fourth number", "36\r\n7\r\n20 35 35 35\r\n"},
+      {"a field of no bits", "36\r\n7\r\n20 35 0\r\n"},
       {"own byte on the first line", "36 35\r\n7\r\n"},
       {"sound own bytes, position beyond the end", "36\r\n7 35\r\n64 35\r\n"},
   };

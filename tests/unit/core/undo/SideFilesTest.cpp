@@ -228,6 +228,7 @@ TEST(SideFiles, ReadBackupFileIsStrict) {
     uint8_t former_byte;
     std::vector<uint64_t> positions;
     std::vector<uint8_t> former_bytes;
+    std::vector<uint8_t> field_masks = {};  // empty: the aspect code's four bits everywhere
   };
   const Case cases[] = {
       {"36\r\n2063\r\n4111\r\n", true, 36, {2063, 4111}, {36, 36}},
@@ -263,7 +264,15 @@ TEST(SideFiles, ReadBackupFileIsStrict) {
       {"36\r\n123 35 ", false, 0, {}, {}},      // ... also at the file's end
       {"36\r\n123 \r\n", false, 0, {}, {}},
       {"36\r\n 123 35\r\n", false, 0, {}, {}},
-      {"36\r\n123 35 7\r\n", false, 0, {}, {}},  // a third number
+      // H.264: every line with its own byte and the bits of aspect_ratio_idc in it.
+      {"36\r\n123 35 7\r\n", true, 36, {123}, {35}, {7}},
+      {"14\r\n1010 14 255\r\n2000 200 31\r\n2001 3 224", true, 14, {1010, 2000, 2001},
+       {14, 200, 3}, {255, 31, 224}},
+      {"36\r\n123 35 0\r\n", false, 0, {}, {}},  // no bits
+      {"36\r\n123 35 256\r\n", false, 0, {}, {}},
+      {"36\r\n123 35 7 1\r\n", false, 0, {}, {}},  // a fourth number
+      {"36\r\n123 35  7\r\n", false, 0, {}, {}},
+      {"36\r\n123 35 7 \r\n", false, 0, {}, {}},
       {"36\r\n123\t35\r\n", false, 0, {}, {}},
       {"36\r\n123 35\r", false, 0, {}, {}},
       {"36\r\n9223372036854775808 35\r\n", false, 0, {}, {}},
@@ -281,6 +290,10 @@ TEST(SideFiles, ReadBackupFileIsStrict) {
       EXPECT_EQ(contents->former_byte, c.former_byte);
       EXPECT_EQ(contents->positions, c.positions);
       EXPECT_EQ(contents->former_bytes, c.former_bytes);
+      EXPECT_EQ(contents->field_masks,
+                c.field_masks.empty()
+                    ? std::vector<uint8_t>(c.positions.size(), kMpegAspectMask)
+                    : c.field_masks);
     }
   }
   EXPECT_FALSE(ReadBackupFile(dir.File("missing.ini")).has_value());
