@@ -42,6 +42,8 @@ add_executable(quadrel_core_tests
   ${PROJECT_SOURCE_DIR}/tests/unit/core/AnalysisSamplesTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/AnalysisTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/AnalysisTsTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/AvcAnalysisTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/AvcEngineTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/EngineFailureTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/EnginePropertyTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/EngineSamplesTest.cpp

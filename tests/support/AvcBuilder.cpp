@@ -1,5 +1,7 @@
 #include "tests/support/AvcBuilder.h"
 
+#include <stdexcept>
+
 namespace quadrel::test {
 
 BitWriter& BitWriter::Bits(uint64_t value, int count) {
@@ -62,9 +64,12 @@ void WriteHrd(BitWriter& w, const SpsSpec::Hrd& hrd) {
   w.Bits(23, 5).Bits(23, 5).Bits(23, 5).Bits(24, 5);
 }
 
-void WriteVui(BitWriter& w, const SpsSpec& spec) {
+void WriteVui(BitWriter& w, const SpsSpec& spec, uint64_t* aspect_bit) {
   w.Flag(spec.aspect_ratio_idc.has_value());
   if (spec.aspect_ratio_idc) {
+    if (aspect_bit != nullptr) {
+      *aspect_bit = w.bit_count();
+    }
     w.Bits(*spec.aspect_ratio_idc, 8);
     if (*spec.aspect_ratio_idc == 255) {
       w.Bits(spec.sar_width, 16).Bits(spec.sar_height, 16);
@@ -86,9 +91,7 @@ void WriteVui(BitWriter& w, const SpsSpec& spec) {
   w.Flag(false).Flag(false);  // pic_struct_present_flag, bitstream_restriction_flag
 }
 
-}  // namespace
-
-Bytes SpsRbsp(const SpsSpec& spec) {
+Bytes SpsRbsp(const SpsSpec& spec, uint64_t* aspect_bit) {
   BitWriter w;
   w.Bits(spec.profile_idc, 8).Bits(spec.constraint_set_flags, 8).Bits(spec.level_idc, 8);
   w.Ue(spec.seq_parameter_set_id);
@@ -131,7 +134,7 @@ Bytes SpsRbsp(const SpsSpec& spec) {
   }
   w.Flag(spec.vui_parameters_present_flag);
   if (spec.vui_parameters_present_flag) {
-    WriteVui(w, spec);
+    WriteVui(w, spec, aspect_bit);
   }
   if (spec.after_vui.empty()) {
     w.TrailingBits();
@@ -142,6 +145,34 @@ Bytes SpsRbsp(const SpsSpec& spec) {
     }
   }
   return w.bytes();
+}
+
+}  // namespace
+
+Bytes SpsRbsp(const SpsSpec& spec) {
+  return SpsRbsp(spec, nullptr);
+}
+
+uint64_t SpsAspectBit(const SpsSpec& spec) {
+  uint64_t bit = 0;
+  SpsRbsp(spec, &bit);
+  return bit;
+}
+
+SpsSpec WithAspectAt(SpsSpec spec, uint32_t offset) {
+  for (const uint32_t poc_type : {0u, 2u}) {
+    for (uint32_t id = 0; id <= 31; ++id) {
+      for (uint32_t log2 = 0; log2 <= 12; ++log2) {
+        spec.pic_order_cnt_type = poc_type;
+        spec.seq_parameter_set_id = id;
+        spec.log2_max_frame_num_minus4 = log2;
+        if (SpsAspectBit(spec) % 8 == offset) {
+          return spec;
+        }
+      }
+    }
+  }
+  throw std::logic_error("no field lengths put aspect_ratio_idc there");
 }
 
 Bytes EscapeRbsp(const Bytes& rbsp) {

@@ -82,6 +82,12 @@ struct SpsSpec {
 
 // The SPS's RBSP (no header, no emulation prevention).
 Bytes SpsRbsp(const SpsSpec& spec);
+// The RBSP bit where SpsRbsp writes aspect_ratio_idc (the spec has one).
+uint64_t SpsAspectBit(const SpsSpec& spec);
+// `spec` with the lengths of its fields before aspect_ratio_idc chosen (picture order count type
+// 0 or 2, seq_parameter_set_id, log2_max_frame_num_minus4) so that the field starts at bit
+// `offset` (0-7) of a byte.
+SpsSpec WithAspectAt(SpsSpec spec, uint32_t offset);
 // The RBSP with an emulation-prevention byte after every two zero bytes that a byte 00-03
 // follows.
 Bytes EscapeRbsp(const Bytes& rbsp);

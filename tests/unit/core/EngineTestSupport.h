@@ -28,6 +28,7 @@ inline Bytes Header43() {
 struct Outcome {
   int32_t rc = 0;
   uint64_t fail_position = 0;
+  uint64_t headers_left = 0;
   Bytes video;
   std::optional<std::string> backup;  // the backup file's text, if there is one
   std::optional<std::string> list;    // the header list file's text, if there is one
@@ -96,6 +97,7 @@ protected:
     Outcome outcome;
     outcome.rc = RewriteAspect(job, used, limit, block_size);
     outcome.fail_position = job.fail_position;
+    outcome.headers_left = job.headers_left;
     outcome.video = ReadFile(video_path_);
     outcome.backup = TextIfThere(BackupPath());
     outcome.list = TextIfThere(ListPath());

@@ -175,19 +175,26 @@ TEST_F(EngineTs, ResultsDoNotDependOnTheReadSize) {
   }
 }
 
-TEST_F(EngineTs, NoMpegVideoCreatesAndChangesNothing) {
+TEST_F(EngineTs, NoVideoToFollowCreatesAndChangesNothing) {
   struct Case {
     const char* name;
     TsBuilder ts;
   };
   std::vector<Case> cases;
   {
-    TsBuilder ts;  // H.264 only (its NAL units never hold 00 00 01 B3)
-    ts.Pat({{1, kPmtPid}}).Pmt(kPmtPid, 1, kVideoPid, {{0x1B, kVideoPid}});
-    ts.Pes(kVideoPid, Concat({{0x00, 0x00, 0x00, 0x01, 0x09, 0xF0, 0x00, 0x00, 0x01, 0x67},
-                              PictureData(400)}));
+    TsBuilder ts;  // HEVC only (its NAL units never hold 00 00 01 B3)
+    ts.Pat({{1, kPmtPid}}).Pmt(kPmtPid, 1, kVideoPid, {{0x24, kVideoPid}});
+    ts.Pes(kVideoPid, Concat({{0x00, 0x00, 0x00, 0x01, 0x46, 0x01}, PictureData(400)}));
     ts.Pes(kAudioPid, Concat({Header43(), PictureData(100)}), 0xC0);
-    cases.push_back({"H.264 only", ts});
+    cases.push_back({"HEVC only", ts});
+  }
+  {
+    TsBuilder ts;  // H.264 whose only SPS ends after its profile
+    ts.Pat({{1, kPmtPid}}).Pmt(kPmtPid, 1, kVideoPid, {{0x1B, kVideoPid}});
+    ts.Pes(kVideoPid, Concat({{0x00, 0x00, 0x00, 0x01, 0x09, 0xF0, 0x00, 0x00, 0x01, 0x67, 0x42,
+                               0x00, 0x00, 0x01, 0x65},
+                              PictureData(400)}));
+    cases.push_back({"H.264 without an SPS that reads", ts});
   }
   {
     TsBuilder ts;  // every video packet scrambled

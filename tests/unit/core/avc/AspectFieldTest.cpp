@@ -59,9 +59,7 @@ SpsSpec FindSpec(SpsSpec spec, Wanted wanted) {
 SpsSpec SpecWithFieldAt(uint32_t offset, uint8_t aspect_ratio_idc) {
   SpsSpec spec;
   spec.aspect_ratio_idc = aspect_ratio_idc;
-  return FindSpec(spec, [offset](const SequenceParameterSet& sps, const Bytes&) {
-    return sps.aspect_ratio_idc_bit % 8 == offset;
-  });
+  return test::WithAspectAt(spec, offset);
 }
 
 // The field's bits are found at every bit position of a byte and through emulation-prevention
