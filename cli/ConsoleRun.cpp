@@ -8,7 +8,6 @@
 #include "core/Analysis.h"
 #include "core/Engine.h"
 #include "core/io/File.h"
-#include "core/mpeg/CodeTables.h"
 
 namespace quadrel::cli {
 namespace {
@@ -101,13 +100,28 @@ std::string EngineFailureText(int32_t result) {
       return "アスペクト情報の書き換えに失敗しました";
     case RC_NO_SEQUENCE_HEADER:
       return "シーケンスヘッダーが見つかりません";
+    case RC_NO_ASPECT_INFO:
+      return text::kNoAspectInfo;
+    case RC_EXTENDED_SAR:
+      return text::kExtendedSar;
+    case RC_EMULATION_PREVENTION:
+      return text::kEmulationPrevention;
+    case RC_TARGET_RANGE:
+      return text::kAvcAspectOutOfRange;
     default:
       return Format(text::kErrorEnd, result);
   }
 }
 
+// Whether an engine failure says that the stream cannot be handled (an H.264 SPS that cannot
+// take the target in place): nothing was created or changed.
+bool CannotHandle(int32_t result) {
+  return result == RC_NO_ASPECT_INFO || result == RC_EXTENDED_SAR ||
+         result == RC_EMULATION_PREVENTION || result == RC_TARGET_RANGE;
+}
+
 // Prints the outcome of the engine; returns the exit code it stands for.
-int PrintOutcome(Console& console, int32_t result, bool list_mode) {
+int PrintOutcome(Console& console, int32_t result, const ConversionJob& job, bool list_mode) {
   if (result >= 0) {
     if (list_mode) {
       console.Print(text::kListFinished);
@@ -118,17 +132,21 @@ int PrintOutcome(Console& console, int32_t result, bool list_mode) {
       console.Print("\n");
       console.PrintLine(text::kConverted);
     }
+    if (!list_mode && job.headers_left > 0) {
+      console.Print(
+          Format(text::kHeadersLeft, static_cast<unsigned long long>(job.headers_left)));
+    }
     return kExitSuccess;
   }
   console.Print("\n");
   console.Print(EngineFailureText(result));
   console.Print("\n");
   console.PrintLine(Format(text::kErrorEnd, result));
-  return kExitFailed;
+  return CannotHandle(result) ? kExitNotMpeg : kExitFailed;
 }
 
 // The text and exit code of an analysis that did not succeed.
-int ReportAnalysisFailure(Console& console, AnalysisStatus status) {
+int ReportAnalysisFailure(Console& console, AnalysisStatus status, const FileAnalysis& analysis) {
   switch (status) {
     case AnalysisStatus::kTrailingZeros:
       return kExitUsage;  // empty or unreadable: no message
@@ -151,7 +169,17 @@ int ReportAnalysisFailure(Console& console, AnalysisStatus status) {
       console.Print(text::kNoSequenceHeader);
       return kExitNotMpeg;
     case AnalysisStatus::kNoMpegVideo:
-      console.Print(text::kNoMpegVideo);
+      if (const char* other = OtherVideoName(analysis.other_video_type)) {
+        console.Print(Format(text::kOtherVideo, other));
+      } else {
+        console.Print(text::kNoMpegVideo);
+      }
+      return kExitNotMpeg;
+    case AnalysisStatus::kNoParameterSet:
+      console.Print(text::kNoParameterSet);
+      return kExitNotMpeg;
+    case AnalysisStatus::kNoAspectInfo:
+      console.PrintLine(text::kNoAspectInfo);
       return kExitNotMpeg;
     case AnalysisStatus::kScrambled:
       console.Print(text::kScrambled);
@@ -179,26 +207,33 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   analysis.open_failures = opened.open_failures;
   const AnalysisStatus status = AnalyzeFile(opened.file, analysis);
   if (status != AnalysisStatus::kOk) {
-    return ReportAnalysisFailure(console, status);
+    return ReportAnalysisFailure(console, status, analysis);
   }
 
-  const NameTable& names = AspectNameTable(analysis.mpeg_version);
   if (analysis.open_failures >= 1) {
     console.Print(Format(text::kRetryCount, static_cast<int>(analysis.open_failures)));
   }
-  console.Print(Format(text::kSourceAspect, names[analysis.current_aspect]));
+  console.Print(Format(text::kSourceAspect, AspectText(analysis, analysis.current_aspect).c_str()));
 
   int target = analysis.automatic_target;
   if (!line.aspect_option.empty()) {
     const int number = AspectNumber(line.aspect_option);
-    if (number < 0 || number > 15) {
-      console.Print(text::kAspectOutOfRange);
+    if (number < 0 || number > LastAspectCode(analysis)) {
+      if (analysis.is_avc) {
+        console.PrintLine(text::kAvcAspectOutOfRange);
+      } else {
+        console.Print(text::kAspectOutOfRange);
+      }
       console.Print(Format(text::kAspectGiven, number));
       return kExitBadAspect;
     }
     target = number;
+  } else if (analysis.is_avc && analysis.avc.automatic.kind == avc::AvcTarget::Kind::kNoEntry) {
+    // 4:3 or 16:9, but no table entry gives the other shape: the user must choose.
+    console.Print(Format(text::kNoAutomaticTarget, analysis.avc.automatic.wanted));
+    return kExitSameAspect;
   }
-  console.Print(Format(text::kTargetAspect, names[static_cast<size_t>(target)]));
+  console.Print(Format(text::kTargetAspect, AspectText(analysis, target).c_str()));
   if (target == analysis.current_aspect) {
     console.Print(text::kSameAspect);
     return kExitSameAspect;
@@ -215,7 +250,7 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   // which is kept as it was.
   return KeepLastWriteTime(opened.file, /*keep=*/true, [&] {
     const int32_t result = RewriteAspect(opened.file, job, hooks, kDefaultHeaderSearchLimit);
-    return PrintOutcome(console, result, line.list_mode);
+    return PrintOutcome(console, result, job, line.list_mode);
   });
 }
 

@@ -50,10 +50,11 @@ inline constexpr const char* kExitCodes =
     "0 変換済、リストアップ終了、または復元済\n"
     "1 引数なし、または空のファイル・読めないファイル\n"
     "2 ファイルが指定されていません、または不明なオプション・文字コード名\n"
-    "3 アスペクト番号が0～15内にありません\n"
-    "4 変換先アスペクトが変換元と同じです\n"
+    "3 アスペクト番号が0～15内(H.264は0～16内)にありません\n"
+    "4 変換先アスペクトが変換元と同じです(H.264で自動の変換先がない場合も)\n"
     "5 MPEGではありません、シーケンスヘッダーが見つかりません、\n"
-    "  またはTSにMPEG-1/MPEG-2のビデオがありません\n"
+    "  TSにMPEG-1/MPEG-2/H.264のビデオがありません、\n"
+    "  またはH.264のSPSがその場で変換できません\n"
     "6 オープン・解析・変換のエラー、または復元できません\n";
 inline constexpr const char* kOpenFailureHelp =
     "\nファイルを読み書きできない場合(終了コード6)\n"
@@ -67,6 +68,8 @@ inline constexpr const char* kOpenFailureHelp =
 inline constexpr const char* kFormats =
     "対応形式: プログラムストリーム(PS)、ビデオストリーム(ES)、\n"
     "トランスポートストリーム(TS 188/204バイト、M2TS 192バイト)\n"
+    "H.264: ビデオストリーム(.264 .h264など)、TS/M2TS。-onnのnnはaspect_ratio_idc(0～16)、\n"
+    "自動では4:3と16:9を相互変換(例 1440x1080: 14<-->1、720x480: 3<-->5、720x576: 2<-->4)\n"
     "※TS/M2TSでは-rは不要です(同期が失われた所では常に次の同期から続けます)\n\n";
 inline constexpr const char* kUnknownOption = "エラー:%s は不明なオプションです\n";
 inline constexpr const char* kUnknownCharset = "エラー:文字コード %s は使用できません(%s)\n";
@@ -96,7 +99,7 @@ inline constexpr const char* kTailBuffer = "tailbuf NULL\n";
 inline constexpr const char* kTailShort = "tail read<\n";
 inline constexpr const char* kNotMpeg = "MPEGではありません\n";
 inline constexpr const char* kNoSequenceHeader = "シーケンスヘッダーが見つかりません\n";
-inline constexpr const char* kNoMpegVideo = "MPEG-1/MPEG-2のビデオがありません\n";
+inline constexpr const char* kNoMpegVideo = "MPEG-1/MPEG-2/H.264のビデオがありません\n";
 inline constexpr const char* kScrambled = "ビデオがスクランブルされています\n";
 inline constexpr const char* kRetryCount = "RW回数 %d\n";
 inline constexpr const char* kSourceAspect = "変換元アスペクト:%s\n";
@@ -107,6 +110,22 @@ inline constexpr const char* kConvertedWithBackup = "変換済(iniファイル�
 inline constexpr const char* kConverted = "変換済";
 inline constexpr const char* kErrorEnd = "エラー終了(%d)";
 inline constexpr const char* kStreamIdError = "ストリームIDが見つかりません(%#x %#x %#x)";
+
+// H.264.
+inline constexpr const char* kOtherVideo = "%sのビデオには対応していません\n";
+inline constexpr const char* kNoParameterSet = "H.264のシーケンスパラメータセットが見つかりません\n";
+inline constexpr const char* kNoAspectInfo =
+    "H.264のシーケンスパラメータセットにアスペクト情報がないため変換できません";
+inline constexpr const char* kAvcAspectOutOfRange =
+    "エラー:アスペクト番号が、0～16内にありません";
+inline constexpr const char* kNoAutomaticTarget =
+    "自動の変換先がありません(%sに近いアスペクトがありません)。-oで指定してください\n";
+inline constexpr const char* kExtendedSar =
+    "Extended_SAR(255)のシーケンスパラメータセットは、その場では変換できません";
+inline constexpr const char* kEmulationPrevention =
+    "エミュレーション防止バイトが変わるため、その場では変換できません";
+inline constexpr const char* kHeadersLeft =
+    "変換できないシーケンスパラメータセットがあります(%llu個、そのままです)\n";
 
 // --restore.
 inline constexpr const char* kRestoreTarget = "復元対象:%s\n";

@@ -233,6 +233,25 @@ std::string AspectText(const FileAnalysis& analysis, int32_t code) {
   return avc::AvcAspectText(idc, analysis.avc.cropped_size, extended);
 }
 
+const char* OtherVideoName(uint8_t stream_type) {
+  switch (stream_type) {
+    case kStreamTypeMpeg4Video:
+      return "MPEG-4";
+    case kStreamTypeMvcVideo:
+      return "H.264 MVC";
+    case kStreamTypeHevcVideo:
+      return "HEVC";
+    case kStreamTypeVvcVideo:
+      return "VVC";
+    case kStreamTypeAvsVideo:
+      return "AVS";
+    case kStreamTypeVc1Video:
+      return "VC-1";
+    default:
+      return nullptr;
+  }
+}
+
 std::string InformationLine(const FileAnalysis& analysis, bool with_version) {
   if (analysis.is_avc) {
     return AvcInformationLine(analysis, with_version);

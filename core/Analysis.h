@@ -117,6 +117,10 @@ int32_t LastAspectCode(const FileAnalysis& analysis);
 // ("16:9 SAR 4:3(14)"; the current Extended_SAR with its own ratio).
 std::string AspectText(const FileAnalysis& analysis, int32_t code);
 
+// The name of video of another kind (FileAnalysis::other_video_type): "HEVC", "MPEG-4",
+// "VC-1", ...; nullptr for 0 or a type without a name here.
+const char* OtherVideoName(uint8_t stream_type);
+
 // "MPEG-%d %dx%d %sfps %.2fkbps %s %s" (console) or without the version (window). H.264:
 // "H.264 %ux%u %sfps %skbps %s %s" with the cropped size, and "?" for a frame rate or bit rate
 // the SPS does not give.

@@ -3,7 +3,9 @@
 #include <string_view>
 
 #include "core/base/TextFormat.h"
+#include "core/avc/AspectRatios.h"
 #include "core/mpeg/CodeTables.h"
+#include "gui/RowJob.h"
 
 namespace quadrel::gui {
 namespace {
@@ -15,7 +17,8 @@ constexpr std::string_view kSeparators =
     "/";
 #endif
 
-std::string FailureMessage(AnalysisStatus status, const std::string& file_name) {
+std::string FailureMessage(AnalysisStatus status, const FileAnalysis& analysis,
+                           const std::string& file_name) {
   switch (status) {
     case AnalysisStatus::kOk:
       break;
@@ -34,7 +37,14 @@ std::string FailureMessage(AnalysisStatus status, const std::string& file_name) 
     case AnalysisStatus::kNoSequenceHeader:
       return Format(text::kNoSequenceHeader, file_name.c_str());
     case AnalysisStatus::kNoMpegVideo:
+      if (const char* other = OtherVideoName(analysis.other_video_type)) {
+        return Format(text::kOtherVideo, file_name.c_str(), other);
+      }
       return Format(text::kNoMpegVideo, file_name.c_str());
+    case AnalysisStatus::kNoParameterSet:
+      return Format(text::kNoParameterSet, file_name.c_str());
+    case AnalysisStatus::kNoAspectInfo:
+      return Format(text::kNoAspectInfo, file_name.c_str());
     case AnalysisStatus::kScrambled:
       return Format(text::kScrambled, file_name.c_str());
   }
@@ -42,14 +52,18 @@ std::string FailureMessage(AnalysisStatus status, const std::string& file_name) 
 }
 
 RowTexts RowFromAnalysis(const PathParts& parts, const FileAnalysis& analysis) {
-  const NameTable& names = AspectNameTable(analysis.mpeg_version);
-  const char* target = names[static_cast<size_t>(analysis.automatic_target & 15)];
+  const std::string target = AspectText(analysis, analysis.automatic_target);
   RowTexts row;
-  row[kColumnStatus] = Format(text::kWillConvert, target, static_cast<int>(analysis.open_failures));
+  row[kColumnStatus] =
+      Format(text::kWillConvert, target.c_str(), static_cast<int>(analysis.open_failures));
+  if (analysis.is_avc && analysis.avc.automatic.kind == avc::AvcTarget::Kind::kNoEntry) {
+    row[kColumnStatus] = Format(text::kNoAutomaticTarget, analysis.avc.automatic.wanted);
+  }
   row[kColumnFileName] = parts.file_name;
   row[kColumnDirectory] = parts.directory;
-  row[kColumnVersion] = std::to_string(analysis.mpeg_version);
-  row[kColumnSourceAspect] = names[analysis.current_aspect & 15u];
+  row[kColumnVersion] =
+      analysis.is_avc ? std::string(kAvcVersionText) : std::to_string(analysis.mpeg_version);
+  row[kColumnSourceAspect] = AspectText(analysis, analysis.current_aspect);
   row[kColumnTargetAspect] = target;
   row[kColumnInformation] = InformationLine(analysis, /*with_version=*/false);
   row[kColumnStream] = analysis.stream_kind;
@@ -109,12 +123,32 @@ IntakeResult FinishIntake(OpenResult& opened, const std::string& path) {
   const AnalysisStatus status = AnalyzeFile(opened.file, analysis);
   opened.file.Close();
   if (status != AnalysisStatus::kOk) {
-    result.message = FailureMessage(status, parts.file_name);
+    result.message = FailureMessage(status, analysis, parts.file_name);
     return result;
   }
   result.listed = true;
   result.row = RowFromAnalysis(parts, analysis);
+  if (analysis.is_avc) {
+    result.picture_width = analysis.avc.cropped_size.width;
+    result.picture_height = analysis.avc.cropped_size.height;
+  }
   return result;
+}
+
+std::vector<std::string> ManualTargetNames(const std::string& version, uint32_t picture_width,
+                                           uint32_t picture_height) {
+  std::vector<std::string> names;
+  if (version == kAvcVersionText) {
+    for (int32_t code = 0; code <= avc::kLastTableAspect; ++code) {
+      names.push_back(avc::AvcAspectText(static_cast<uint8_t>(code),
+                                         {picture_width, picture_height}));
+    }
+    return names;
+  }
+  for (const char* name : AspectNameTable(RowVersion(version))) {
+    names.emplace_back(name);
+  }
+  return names;
 }
 
 }  // namespace quadrel::gui

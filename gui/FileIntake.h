@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/Analysis.h"
 
@@ -30,7 +31,14 @@ inline constexpr const char* kTailShort = "tail read<";
 inline constexpr const char* kNotMpeg = "%sは、MPEGではありません";
 inline constexpr const char* kUnreadable = "%sは、空のファイルか、最後まで読めないファイルです";
 inline constexpr const char* kNoSequenceHeader = "%sは、シーケンスヘッダーが見つかりません";
-inline constexpr const char* kNoMpegVideo = "%sは、MPEG-1/MPEG-2のビデオがありません";
+inline constexpr const char* kNoMpegVideo = "%sは、MPEG-1/MPEG-2/H.264のビデオがありません";
+inline constexpr const char* kOtherVideo = "%sは、%sのビデオには対応していません";
+inline constexpr const char* kNoParameterSet = "%sは、H.264のシーケンスパラメータセットが見つかりません";
+inline constexpr const char* kNoAspectInfo =
+    "%sは、H.264のシーケンスパラメータセットにアスペクト情報がないため変換できません";
+// The status of an H.264 row whose automatic rule finds no target (the target is the current).
+inline constexpr const char* kNoAutomaticTarget =
+    "自動の変換先がありません(%sに近いアスペクトがありません)";
 inline constexpr const char* kScrambled = "%sは、ビデオがスクランブルされています";
 inline constexpr const char* kWillConvert = "%sに変換します(%d)";
 }  // namespace text
@@ -41,7 +49,7 @@ enum Column : int {
   kColumnStatus = 0,
   kColumnFileName = 1,      // sub-item 0: the path's last part
   kColumnDirectory = 2,     // sub-item 1: the rest, ending in a separator
-  kColumnVersion = 3,       // sub-item 2: "1" or "2"
+  kColumnVersion = 3,       // sub-item 2: "1", "2" or "H.264"
   kColumnSourceAspect = 4,  // sub-item 3
   kColumnTargetAspect = 5,  // sub-item 4
   kColumnInformation = 6,   // sub-item 5
@@ -56,6 +64,12 @@ struct PathParts {
   std::string file_name;  // everything after it
 };
 
+// The names of the targets a row's manual change offers, in code order (a name's index is its
+// code): the MPEG version's aspect table, or for an H.264 row (`version` "H.264") the values of
+// table E-1 with the display aspect they give a picture of the row's size.
+std::vector<std::string> ManualTargetNames(const std::string& version, uint32_t picture_width,
+                                           uint32_t picture_height);
+
 // Splits a path at its last separator, so that directory + file_name is the path again.
 PathParts SplitPath(const std::string& path);
 
@@ -68,6 +82,9 @@ std::string OpenAttemptText(uint32_t failures);
 struct IntakeResult {
   bool listed = false;  // the file gets a row
   RowTexts row;         // when listed: every cell of the new row
+  // H.264 rows: the picture shown (cropped), for the names of the manual targets; else 0 x 0.
+  uint32_t picture_width = 0;
+  uint32_t picture_height = 0;
   std::string message;  // when not listed: the message box text
 };
 

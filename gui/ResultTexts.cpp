@@ -29,6 +29,14 @@ std::string EngineResultText(int32_t rc, uint64_t fail_position) {
       return Format(text::kSearchLimit, position);
     case RC_NO_SEQUENCE_HEADER:
       return text::kSequenceHeaderMissing;
+    case RC_NO_ASPECT_INFO:
+      return text::kSpsNoAspectInfo;
+    case RC_EXTENDED_SAR:
+      return text::kSpsExtendedSar;
+    case RC_EMULATION_PREVENTION:
+      return text::kSpsEmulationPrevention;
+    case RC_TARGET_RANGE:
+      return text::kAvcTargetRange;
     default:
       return Format(text::kErrorEnd, static_cast<int>(rc));
   }
@@ -49,7 +57,11 @@ std::string ConvertStatusText(const RowOutcome& outcome) {
   if (outcome.aborted) {
     return text::kAborted;
   }
-  return EngineResultText(outcome.rc, outcome.fail_position);
+  std::string status = EngineResultText(outcome.rc, outcome.fail_position);
+  if (outcome.rc >= 0 && outcome.headers_left > 0) {
+    status += Format(text::kSpsLeft, static_cast<unsigned long long>(outcome.headers_left));
+  }
+  return status;
 }
 
 std::string StreamIdErrorText(uint64_t position, const uint8_t bytes[3]) {

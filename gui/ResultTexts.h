@@ -39,6 +39,16 @@ inline constexpr const char* kSideCreate = "iniファイル生成エラー(W)";
 inline constexpr const char* kWriteFailed = "アスペクト情報の書き換えに失敗しました";
 inline constexpr const char* kSearchLimit = "ストリームスキップが指定を越えました(%#llx)";
 inline constexpr const char* kSequenceHeaderMissing = "シーケンスヘッダーが見つかりません";
+// H.264: the first SPS cannot take the target in place (nothing was changed), and the SPS a
+// conversion left as they were.
+inline constexpr const char* kSpsNoAspectInfo =
+    "H.264のシーケンスパラメータセットにアスペクト情報がないため変換できません";
+inline constexpr const char* kSpsExtendedSar =
+    "Extended_SAR(255)のシーケンスパラメータセットは、その場では変換できません";
+inline constexpr const char* kSpsEmulationPrevention =
+    "エミュレーション防止バイトが変わるため、その場では変換できません";
+inline constexpr const char* kAvcTargetRange = "変換先アスペクトが不正です";
+inline constexpr const char* kSpsLeft = "(変換できないシーケンスパラメータセット%llu個はそのままです)";
 inline constexpr const char* kErrorEnd = "エラー終了(%d)";
 // The planned target after a manual change: the chosen name, then this.
 inline constexpr const char* kWillConvertTo = "に変換します";

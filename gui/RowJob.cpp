@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "core/avc/AspectRatios.h"
 #include "core/io/File.h"
 #include "core/mpeg/CodeTables.h"
 
@@ -20,7 +21,12 @@ int32_t RowVersion(const std::string& version_text) {
 RowJob MakeRowJob(const RowCells& cells, bool keep_update_time, bool area_search) {
   RowJob job;
   job.path = cells.directory + cells.file_name;
-  job.target_code = AspectCodeFromName(RowVersion(cells.version), cells.target_name.c_str());
+  if (cells.version == kAvcVersionText) {
+    job.target_code = avc::AvcAspectCodeFromName(cells.target_name);
+    job.last_code = avc::kLastTableAspect;
+  } else {
+    job.target_code = AspectCodeFromName(RowVersion(cells.version), cells.target_name.c_str());
+  }
   job.flags = area_search ? FLAG_AREA_SEARCH : 0;
   job.keep_update_time = keep_update_time;
   return job;
@@ -41,7 +47,7 @@ RowOutcome PerformRowJob(const RowJob& job, EngineHooks& hooks, uint32_t header_
   }
   // A name from the other version's table, or typed by hand: no code derived from it may reach
   // the file, so the engine is not called at all.
-  if (job.target_code < 0 || job.target_code >= kNoSuchAspect) {
+  if (job.target_code < 0 || job.target_code > job.last_code) {
     outcome.kind = RowOutcome::Kind::kInvalidTarget;
     return outcome;
   }
@@ -72,6 +78,7 @@ RowOutcome PerformRowJob(const RowJob& job, EngineHooks& hooks, uint32_t header_
   }
   outcome.aborted = stop.load();
   outcome.fail_position = conversion.fail_position;
+  outcome.headers_left = conversion.headers_left;
   return outcome;
 }
 

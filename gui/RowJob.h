@@ -15,7 +15,7 @@ namespace quadrel::gui {
 struct RowCells {
   std::string directory;    // sub-item 1, ending in a separator; in the file system's encoding
   std::string file_name;    // sub-item 0; in the file system's encoding
-  std::string version;      // sub-item 2: "1" or "2"
+  std::string version;      // sub-item 2: "1", "2" or "H.264"
   std::string target_name;  // sub-item 4: a name of the version's aspect table (UTF-8)
 };
 
@@ -24,10 +24,14 @@ inline constexpr int32_t kNoSuchAspect = 16;
 
 struct RowJob {
   std::string path;         // directory + file name
-  int32_t target_code = 0;  // 0-15, or kNoSuchAspect
+  int32_t target_code = 0;  // 0 to last_code, else a name of no code (kNoSuchAspect, ...)
+  int32_t last_code = 15;   // 15 (MPEG), 16 (H.264: aspect_ratio_idc of table E-1)
   uint8_t flags = 0;        // FLAG_AREA_SEARCH when the area search is on
   bool keep_update_time = false;
 };
+
+// The version cell of an H.264 row.
+inline constexpr const char* kAvcVersionText = "H.264";
 
 // The MPEG version of a row: sub-item 2 as a decimal number; 0 (which selects the MPEG-2 table)
 // when it is not one.
@@ -52,6 +56,7 @@ struct RowOutcome {
   int32_t rc = 0;
   uint64_t fail_position = 0;
   bool aborted = false;  // kEngineResult: the stop flag was set when the engine returned
+  uint64_t headers_left = 0;  // kEngineResult, H.264: SPS left as they were
 };
 
 // Runs one row on the calling thread: checks the stop flag, tests that the file opens for

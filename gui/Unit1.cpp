@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QSize>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTreeWidget>
@@ -222,7 +223,11 @@ void TForm1::WMDropFiles(const QStringList& paths) {
     for (const std::string& cell : result.row) {
       texts << QString::fromStdString(cell);
     }
-    AddRow(texts);
+    QTreeWidgetItem* item = AddRow(texts);
+    if (result.picture_width != 0) {
+      item->setData(0, kPictureSizeRole, QSize(static_cast<int>(result.picture_width),
+                                               static_cast<int>(result.picture_height)));
+    }
   }
 }
 

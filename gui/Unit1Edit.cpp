@@ -1,10 +1,10 @@
 // TForm1's manual change (S1Click, ComboBox1Change) and keys (FormKeyDown). All of them work
 // during a run as well.
 #include <QComboBox>
+#include <QSize>
 #include <QKeyEvent>
 #include <QTreeWidget>
 
-#include "core/mpeg/CodeTables.h"
 #include "gui/FileIntake.h"
 #include "gui/ResultTexts.h"
 #include "gui/RowJob.h"
@@ -25,12 +25,16 @@ void TForm1::S1Click() {
     ShowMessage(Text(text::kSelectOneRow));
     return;
   }
-  const int32_t version = RowVersion(selected.front()->text(kColumnVersion).toStdString());
+  const QTreeWidgetItem* row = selected.front();
+  const QSize picture = row->data(0, kPictureSizeRole).toSize();
   // The list position of a name is its code. Filling the list is not a change of the user's:
   // ComboBox1Change hears only choosing and typing.
   ComboBox1->clear();
-  for (const char* name : AspectNameTable(version)) {
-    ComboBox1->addItem(Text(name));
+  for (const std::string& name :
+       ManualTargetNames(row->text(kColumnVersion).toStdString(),
+                         static_cast<uint32_t>(picture.width()),
+                         static_cast<uint32_t>(picture.height()))) {
+    ComboBox1->addItem(QString::fromStdString(name));
   }
   ComboBox1->setCurrentIndex(-1);
   ComboBox1->clearEditText();

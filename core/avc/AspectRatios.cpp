@@ -122,8 +122,10 @@ AvcTarget AvcAutomaticTarget(PictureSize cropped, uint8_t aspect_ratio_idc, Samp
   double wanted = 0.0;
   if (Near(*display, kFourThree)) {
     wanted = kSixteenNine;
+    target.wanted = "16:9";
   } else if (Near(*display, kSixteenNine)) {
     wanted = kFourThree;
+    target.wanted = "4:3";
   } else {
     return target;
   }

@@ -54,6 +54,7 @@ struct AvcTarget {
   };
   Kind kind = Kind::kKeep;
   uint8_t aspect_ratio_idc = 0;
+  const char* wanted = nullptr;  // kSwap, kNoEntry: the shape looked for, "16:9" or "4:3"
 };
 
 // A picture within 3 % of 4:3 gets the entry of table E-1 whose display aspect is nearest 16:9,

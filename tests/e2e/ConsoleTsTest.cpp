@@ -112,28 +112,31 @@ TEST_F(ConsoleTs, ListsTheHeadersOfAnM2tsFile) {
 }
 
 // Transport streams without readable MPEG video: one line, exit 5, nothing created or changed.
-TEST_F(ConsoleTs, RefusesTransportStreamsWithoutReadableMpegVideo) {
+TEST_F(ConsoleTs, RefusesTransportStreamsWithoutVideoItCanRead) {
   TsBuilder scrambled;
   scrambled.Pat({{1, 0x1000}}).Pmt(0x1000, 1, 0x100, {{0x02, 0x100}});
   for (int i = 0; i < 6; ++i) {
     scrambled.Packet(0x100, Concat({PesHeader(0xE0, 0), SequenceHeader(720, 480, 2, 4)}),
                      {.unit_start = true, .scrambling = 2});
   }
-  TsBuilder h264;  // built, for when FFmpeg has no H.264 encoder
-  h264.Pat({{1, 0x1000}}).Pmt(0x1000, 1, 0x100, {{0x1B, 0x100}});
-  h264.Pes(0x100, Concat({{0x00, 0x00, 0x00, 0x01, 0x09, 0xF0, 0x00, 0x00, 0x01, 0x67},
-                          PictureData(2000)}));
+  TsBuilder hevc;  // built, for when FFmpeg has no HEVC encoder
+  hevc.Pat({{1, 0x1000}}).Pmt(0x1000, 1, 0x100, {{0x24, 0x100}});
+  hevc.Pes(0x100, Concat({{0x00, 0x00, 0x00, 0x01, 0x46, 0x01}, PictureData(2000)}));
+  TsBuilder other;  // a map that lists no video
+  other.Pat({{1, 0x1000}}).Pmt(0x1000, 1, 0x100, {{0x0F, 0x100}});
+  other.Pes(0x100, PictureData(2000), 0xC0);
   struct Case {
     const char* name;
     Bytes bytes;
     std::string message;
   };
   std::vector<Case> cases = {
-      {"built H.264", h264.bytes(), "MPEG-1/MPEG-2のビデオがありません\n"},
+      {"built HEVC", hevc.bytes(), "HEVCのビデオには対応していません\n"},
+      {"no video", other.bytes(), "MPEG-1/MPEG-2/H.264のビデオがありません\n"},
       {"scrambled", scrambled.bytes(), "ビデオがスクランブルされています\n"},
   };
-  if (const std::string sample = SamplePath("ts_h264.ts"); !sample.empty()) {
-    cases.push_back({"FFmpeg's H.264", ReadFile(sample), "MPEG-1/MPEG-2のビデオがありません\n"});
+  if (const std::string sample = SamplePath("ts_hevc.ts"); !sample.empty()) {
+    cases.push_back({"FFmpeg's HEVC", ReadFile(sample), "HEVCのビデオには対応していません\n"});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

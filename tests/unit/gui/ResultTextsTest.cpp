@@ -28,7 +28,12 @@ TEST(ResultTexts, EngineResults) {
       {RC_WRITE_FAILED, 0, "アスペクト情報の書き換えに失敗しました"},
       {RC_SEARCH_LIMIT, 0x1000000ffull, "ストリームスキップが指定を越えました(0x1000000ff)"},
       {RC_NO_SEQUENCE_HEADER, 0, "シーケンスヘッダーが見つかりません"},
-      {-10, 0, "エラー終了(-10)"},
+      {RC_NO_ASPECT_INFO, 0,
+       "H.264のシーケンスパラメータセットにアスペクト情報がないため変換できません"},
+      {RC_EXTENDED_SAR, 0, "Extended_SAR(255)のシーケンスパラメータセットは、その場では変換できません"},
+      {RC_EMULATION_PREVENTION, 0, "エミュレーション防止バイトが変わるため、その場では変換できません"},
+      {RC_TARGET_RANGE, 0, "変換先アスペクトが不正です"},
+      {-14, 0, "エラー終了(-14)"},
       {2, 0, "エラー終了(2)"},
   };
   for (const Case& c : cases) {
@@ -53,6 +58,9 @@ TEST(ResultTexts, RowOutcomes) {
       {{Kind::kEngineResult, RC_WRITE_FAILED, 0, true}, "ユーザーによる中断終了"},
       {{Kind::kEngineResult, RC_SEARCH_LIMIT, 255, false},
        "ストリームスキップが指定を越えました(0xff)"},
+      // H.264 SPS left as they were are counted after the result.
+      {{Kind::kEngineResult, RC_DONE, 0, false, 3},
+       "変換済(変換できないシーケンスパラメータセット3個はそのままです)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
