@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/avc/AspectRatios.h"
+
 #include <filesystem>
 #include <vector>
 
@@ -33,11 +35,17 @@ TEST(RowJob, TargetCodeComesFromTheNameInTheVersionsTable) {
       {"1", "16:9", gui::kNoSuchAspect},
       {"2", "", gui::kNoSuchAspect},
       {"x", "4:3", 2},  // not a number: the MPEG-2 table
+      // H.264 rows: table E-1, with or without the display aspect in front.
+      {"H.264", "4:3 SAR 1:1(1)", 1},
+      {"H.264", "SAR 2:1(16)", 16},
+      {"H.264", "Unspecified(0)", 0},
+      {"H.264", "16:9", avc::kNoSuchAvcAspect},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.version) + " " + c.target);
     const RowJob job = gui::MakeRowJob({"/v/", "clip.mpg", c.version, c.target}, false, false);
     EXPECT_EQ(job.target_code, c.code);
+    EXPECT_EQ(job.last_code, std::string(c.version) == "H.264" ? 16 : 15);
   }
   EXPECT_EQ(gui::RowVersion("1"), 1);
   EXPECT_EQ(gui::RowVersion("2"), 2);

@@ -1,0 +1,147 @@
+// H.264 in the window program: rows with the stream's aspect in words, executed and restored as
+// any other row; manual targets from table E-1 with the display aspect each gives the row's
+// picture; files that cannot be converted get a message box and no row.
+#include <QAction>
+#include <QComboBox>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/avc/AspectField.h"
+#include "core/avc/SpsScanner.h"
+#include "tests/unit/gui/RunFixture.h"
+
+namespace quadrel::test {
+namespace {
+
+// aspect_ratio_idc of every SPS in a bare H.264 stream or a transport stream (its one video PID
+// 0x100, as FFmpeg writes it), read with the core's scanner.
+class AspectValues final : public avc::SpsSink {
+public:
+  bool OnSps(const avc::SpsUnit& unit) override {
+    if (const auto reading = avc::ReadSps(unit)) {
+      values.push_back(reading->sps.aspect_ratio_idc);
+    }
+    return true;
+  }
+  std::vector<int> values;
+};
+
+std::vector<int> AspectValuesOf(const std::string& path) {
+  const Bytes bytes = ReadFile(path);
+  avc::SpsScanner scanner;
+  AspectValues sink;
+  if (bytes.size() > 4 && bytes[0] == 0x47) {
+    for (size_t at = 0; at + 188 <= bytes.size(); at += 188) {
+      const uint8_t* packet = bytes.data() + at;
+      const unsigned pid = (packet[1] & 0x1Fu) << 8 | packet[2];
+      if (pid != 0x100 || (packet[3] & 0x10) == 0) {
+        continue;
+      }
+      size_t payload = 4 + ((packet[3] & 0x20) != 0 ? 1u + packet[4] : 0u);
+      if ((packet[1] & 0x40) != 0) {
+        payload += 9 + packet[payload + 8];  // the PES header
+      }
+      scanner.Feed(packet + payload, 188 - payload, at + payload, sink);
+    }
+  } else {
+    scanner.Feed(bytes.data(), bytes.size(), 0, sink);
+  }
+  scanner.Break(sink, /*end_of_stream=*/true);
+  return sink.values;
+}
+
+class AvcRows : public RunFixture {
+protected:
+  void SetUp() override {
+    for (const char* name : {"avc_hdv_43.ts", "avc_ntsc_1011.264", "avc_1080_11.264"}) {
+      if (SamplePath(name).empty()) {
+        GTEST_SKIP() << "sample " << name << " missing (FFmpeg without libx264?)";
+      }
+    }
+    RunFixture::SetUp();
+  }
+};
+
+TEST_F(AvcRows, AreListedExecutedAndRestored) {
+  const std::string ts = CopySample("avc_hdv_43.ts", "a.ts");
+  const std::string bare = CopySample("avc_ntsc_1011.264", "b.264");
+  const std::string full_hd = CopySample("avc_1080_11.264", "c.264");
+  const Bytes original_ts = ReadFile(ts);
+  const Bytes original_bare = ReadFile(bare);
+  List({ts, bare, full_hd});
+  EXPECT_EQ(Row(0)[gui::kColumnVersion], "H.264");
+  EXPECT_EQ(Row(0)[gui::kColumnStream], "TS");
+  EXPECT_EQ(Row(1)[gui::kColumnStream], "ES");
+  EXPECT_EQ(Row(0)[gui::kColumnSourceAspect], "16:9 SAR 4:3(14)");
+  EXPECT_EQ(Row(0)[gui::kColumnTargetAspect], "4:3 SAR 1:1(1)");
+  EXPECT_EQ(Row(1)[gui::kColumnTargetAspect], "16:9 SAR 40:33(5)");
+  EXPECT_EQ(Row(0)[gui::kColumnInformation], "1440x1080 25fps ?kbps 0:00:00.960 1,430,116");
+  EXPECT_EQ(Status(0), Utf8("4:3 SAR 1:1(1)に変換します(0)"));
+  EXPECT_EQ(Status(2), Utf8("自動の変換先がありません(4:3に近いアスペクトがありません)"));
+  EXPECT_EQ(Row(2)[gui::kColumnTargetAspect], Row(2)[gui::kColumnSourceAspect]);
+
+  ASSERT_TRUE(ExecuteAll());
+  EXPECT_EQ(AspectValuesOf(ts), std::vector<int>(3, 1));
+  EXPECT_EQ(AspectValuesOf(bare), std::vector<int>(3, 5));
+  EXPECT_EQ(AspectValuesOf(full_hd), std::vector<int>(3, 1));  // its own value, written again
+  EXPECT_EQ(LastMemoLines(), (QStringList{"a.ts", Utf8("変換済(iniファイル作成)"), "b.264",
+                                          Utf8("変換済(iniファイル作成)"), "c.264",
+                                          Utf8("変換済(iniファイル作成)")}));
+  List({ts, bare});  // the result window's acknowledgement emptied the list
+  ASSERT_TRUE(RestoreAll());
+  EXPECT_EQ(FirstDifference(original_ts, ReadFile(ts)), "equal");
+  EXPECT_EQ(FirstDifference(original_bare, ReadFile(bare)), "equal");
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join("|").toStdString();
+}
+
+TEST_F(AvcRows, ManualTargetsAreTableE1WithTheRowsDisplayAspect) {
+  const std::string ts = CopySample("avc_hdv_43.ts", "a.ts");
+  List({ts});
+  M1(*form_)->trigger();
+  ListView1(*form_)->clearSelection();
+  ListView1(*form_)->topLevelItem(0)->setSelected(true);
+  S1(*form_)->trigger();
+  ASSERT_EQ(ComboBox1(*form_)->count(), 17);
+  EXPECT_EQ(ComboBox1(*form_)->itemText(0), "Unspecified(0)");
+  EXPECT_EQ(ComboBox1(*form_)->itemText(1), "4:3 SAR 1:1(1)");
+  EXPECT_EQ(ComboBox1(*form_)->itemText(3), "1.21:1 SAR 10:11(3)");
+  EXPECT_EQ(ComboBox1(*form_)->itemText(14), "16:9 SAR 4:3(14)");
+  EXPECT_EQ(ComboBox1(*form_)->itemText(16), "2.67:1 SAR 2:1(16)");
+
+  ComboBox1(*form_)->setFocus();
+  for (int i = 0; i < 4; ++i) {
+    QTest::keyClick(ComboBox1(*form_), Qt::Key_Down);  // to code 3
+  }
+  EXPECT_EQ(Row(0)[gui::kColumnTargetAspect], "1.21:1 SAR 10:11(3)");
+  ASSERT_TRUE(ExecuteAll());
+  EXPECT_EQ(AspectValuesOf(ts), std::vector<int>(3, 3));
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join("|").toStdString();
+
+  // Beside it, an MPEG row still offers its own table.
+  List({CopySample("dvd_ntsc_43.mpg", "c.mpg")});
+  ListView1(*form_)->clearSelection();
+  ListView1(*form_)->topLevelItem(RowCount() - 1)->setSelected(true);
+  S1(*form_)->trigger();
+  EXPECT_EQ(ComboBox1(*form_)->count(), 16);
+  EXPECT_EQ(ComboBox1(*form_)->itemText(3), "16:9");
+}
+
+TEST_F(AvcRows, WhatCannotBeConvertedGetsAMessageAndNoRow) {
+  if (SamplePath("avc_noaspect.264").empty()) {
+    GTEST_SKIP() << "sample avc_noaspect.264 missing";
+  }
+  const std::string path = CopySample("avc_noaspect.264", "n.264");
+  Drop({QString::fromStdString(path)});
+  EXPECT_EQ(RowCount(), 0);
+  EXPECT_EQ(messages_,
+            QStringList{Utf8("n.264は、H.264のシーケンスパラメータセットにアスペクト情報がないため"
+                             "変換できません")});
+  EXPECT_FALSE(FileExists(File("n.ini")));
+}
+
+}  // namespace
+}  // namespace quadrel::test
