@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/avc/AspectRatios.h"
-
 #include <filesystem>
 #include <vector>
 
+#include "core/avc/AspectRatios.h"
 #include "gui/ResultTexts.h"
 #include "tests/support/RecordingHooks.h"
 #include "tests/support/TestFiles.h"
