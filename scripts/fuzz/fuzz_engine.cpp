@@ -5,13 +5,17 @@
 //   byte 1: low four bits the target aspect, bits 4-5 the read block size (1 MiB, 65,535, 4096
 //           or 7 bytes, the last for inputs up to 8 KiB: results must not depend on it);
 //   byte 2: the header search limit (255 stands for the usual 256).
-// After each run the engine's properties are checked (tests/hardening/EngineProperties.h); a
+// After each run the engine's properties are checked (tests/hardening/EngineProperties.h, for
+// MPEG video or H.264 as the container layer takes the file); a
 // converted file is converted a second time, which must leave the backup file as it is. Any read or
 // write of the video outside its size aborts (IoWatch).
 #include <cstdint>
 #include <string>
 
 #include "core/Engine.h"
+#include "core/container/Walker.h"
+#include "core/io/ByteSource.h"
+#include "core/io/File.h"
 #include "core/undo/SideFiles.h"
 #include "scripts/fuzz/FuzzSupport.h"
 #include "scripts/fuzz/IoWatch.h"
@@ -45,6 +49,20 @@ private:
 };
 
 constexpr size_t kBlockSizes[] = {kDefaultReadBlockSize, 65535, 4096, 7};
+
+// Whether the engine takes the video of the file for H.264: as the container layer opens it.
+bool TakenForAvc(const std::string& path) {
+  auto file = File::Open(path, AccessMode::kRead);
+  if (!file) {
+    return false;
+  }
+  ByteSource source(*file, file->size(), kDefaultReadBlockSize);
+  if (!source.Allocate()) {
+    return false;
+  }
+  const auto opened = OpenContainer(source, {});
+  return opened && opened->codec == VideoCodec::kAvc;
+}
 
 }  // namespace
 
@@ -93,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run.backup = ReadBackupFile(backup_path);
   }
   run.list_exists = fuzz::Exists(list_path);
+  run.avc = TakenForAvc(video);
   const std::string fault = test::CheckEngineProperties(run);
   if (!fault.empty()) {
     fuzz::Violation(fault);
@@ -109,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WatchFile(video, length);
     const int32_t second = RewriteAspect(again, quiet, limit, block);
     fuzz::StopWatching();
-    if (second != RC_DONE && second != RC_NO_START_CODE && second != RC_SEARCH_LIMIT) {
+    if (second != RC_DONE && second != RC_NO_START_CODE && second != RC_SEARCH_LIMIT &&
+        !(run.avc && test::IsAvcRefusal(second))) {
       fuzz::Violation("a second conversion gave " + std::to_string(second));
     }
     if (fuzz::ReadBytes(backup_path) != backup_before) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/AvcBuilder.h"
 #include "tests/support/StreamBuilder.h"
 #include "tests/support/TsBuilder.h"
 
@@ -28,6 +29,8 @@ Bytes Text(const std::string& text) {
 Bytes Header43() {
   return SequenceHeader(720, 480, 2, 4);
 }
+
+std::vector<Bytes> AvcStreams();
 
 std::vector<Bytes> Streams() {
   std::vector<Bytes> streams;
@@ -92,7 +95,50 @@ std::vector<Bytes> Streams() {
   streams.push_back(
       Concat({Header43(), PictureData(300), SequenceHeader(720, 480, 3, 4), PictureData(100),
               SequenceHeader(352, 240, 2, 4), PictureData(10), Header43()}));
+  // H.264: a bare byte stream and a transport stream.
+  const std::vector<Bytes> avc = AvcStreams();
+  streams.insert(streams.end(), avc.begin(), avc.end());
   return streams;
+}
+
+// SPS of many forms: field at every bit of a byte, High profile with scaling lists, cropping,
+// Extended_SAR, no aspect info, timing and HRD.
+std::vector<SpsSpec> AvcSpecs() {
+  std::vector<SpsSpec> specs;
+  for (uint32_t offset = 0; offset < 8; ++offset) {
+    SpsSpec spec;
+    spec.aspect_ratio_idc = static_cast<uint8_t>(offset + 1);
+    specs.push_back(WithAspectAt(spec, offset));
+  }
+  SpsSpec high;
+  high.profile_idc = 100;
+  high.scaling_lists = {{1, 2, 3}, {}, {-8}, {}, {}, {}, std::vector<int32_t>(64, 5), {}};
+  high.crop = SpsSpec::Crop{0, 8, 0, 4};
+  high.timing = SpsSpec::Timing{1001, 60000};
+  high.nal_hrd = SpsSpec::Hrd{2, {1000, 4999}};
+  specs.push_back(high);
+  SpsSpec extended;
+  extended.aspect_ratio_idc = 255;
+  extended.sar_width = 4;
+  extended.sar_height = 3;
+  specs.push_back(extended);
+  SpsSpec no_aspect;
+  no_aspect.aspect_ratio_idc.reset();
+  specs.push_back(no_aspect);
+  return specs;
+}
+
+std::vector<Bytes> AvcStreams() {
+  std::vector<Bytes> units;
+  TsBuilder ts;
+  ts.Pat({{1, 0x1000}}).Pmt(0x1000, 1, 0x100, {{0x1B, 0x100}});
+  for (const SpsSpec& spec : AvcSpecs()) {
+    units.push_back(AccessUnitDelimiter());
+    units.push_back(SpsNal(spec));
+    units.push_back(SliceNal(200));
+    ts.Pes(0x100, AnnexB({AccessUnitDelimiter(), SpsNal(spec), SliceNal(150)}));
+  }
+  return {AnnexB(units), ts.bytes()};
 }
 
 }  // namespace
@@ -103,8 +149,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path dir = argv[1];
-  for (const char* target :
-       {"fuzz_engine", "fuzz_analysis", "fuzz_backup_reader", "fuzz_command_line"}) {
+  for (const char* target : {"fuzz_engine", "fuzz_analysis", "fuzz_backup_reader",
+                             "fuzz_command_line", "fuzz_sps"}) {
     std::filesystem::create_directories(dir / target);
   }
   int n = 0;
@@ -118,13 +164,27 @@ int main(int argc, char** argv) {
     Write(dir / "fuzz_analysis" / ("stream" + std::to_string(n++)),
           Concat({{0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40}, stream}));
   }
+  // SPS: each unit alone (its RBSP read bare too) and the bare stream, in pieces of 1, 7 and 184
+  // bytes, to targets 0, 1, 14.
+  for (const SpsSpec& spec : AvcSpecs()) {
+    Write(dir / "fuzz_sps" / ("sps" + std::to_string(n++)),
+          Concat({{0x06, 0x0E}, AnnexB({SpsNal(spec)})}));
+    Write(dir / "fuzz_sps" / ("rbsp" + std::to_string(n++)), Concat({{0x00, 0x01}, SpsRbsp(spec)}));
+  }
+  for (const Bytes& options : {Bytes{0x00, 0x00}, Bytes{0x06, 0x01}, Bytes{0xB7, 0x0E}}) {
+    Write(dir / "fuzz_sps" / ("stream" + std::to_string(n++)),
+          Concat({options, AvcStreams().front()}));
+  }
   const char* backups[] = {"36\r\n2063\r\n4111\r\n", "36\n2063\n4111", "51\r\n",
                            "36\r\n4294967303\r\n9223372036854775807\r\n", "256\r\n1\r\n",
                            "36\r\n\r\n", "36\r2063\r\n", "+1\r\n",
                            // Headers of other aspect codes carry their own byte.
                            "51\r\n2063\r\n4111 35\r\n6159 19\r\n8207\r\n",
                            "51\n7 51\n9223372036854775807 255", "36\r\n123 256\r\n",
-                           "36\r\n123  35\r\n", "36\r\n123 35 \r\n", "36 35\r\n7\r\n"};
+                           "36\r\n123  35\r\n", "36\r\n123 35 \r\n", "36 35\r\n7\r\n",
+                           // H.264: every line with its own byte and the field's bits.
+                           "14\r\n1010 14 255\r\n2000 200 31\r\n2001 3 224\r\n",
+                           "14\r\n1010 14 0\r\n"};
   for (const char* text : backups) {
     Write(dir / "fuzz_backup_reader" / ("backup" + std::to_string(n++)), Text(text));
   }

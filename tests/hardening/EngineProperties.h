@@ -29,7 +29,16 @@ struct EngineRun {
   bool list_exists = false;
   // True when no file operation was made to fail: then every listed byte was written.
   bool clean = true;
+  // The engine took the video for H.264 (the caller asks the container layer): its changes are
+  // aspect_ratio_idc fields, each line of the backup file with its own byte and the field's bits.
+  bool avc = false;
 };
+
+// The H.264 results that refuse a file before anything is created or changed.
+inline bool IsAvcRefusal(int32_t rc) {
+  return rc == RC_NO_ASPECT_INFO || rc == RC_EXTENDED_SAR || rc == RC_EMULATION_PREVENTION ||
+         rc == RC_TARGET_RANGE;
+}
 
 // Where the first complete sequence header of the first MiB starts (the engine's pattern).
 inline std::optional<size_t> FirstSequenceHeader(const std::vector<uint8_t>& bytes) {
@@ -62,7 +71,7 @@ inline std::string CheckEngineProperties(const EngineRun& run) {
     return fault.str();
   }
   // Every result is one the engine knows.
-  if (run.rc < RC_NO_SEQUENCE_HEADER || run.rc > RC_DONE || run.rc == -3) {  // -3 is free
+  if (run.rc < RC_TARGET_RANGE || run.rc > RC_DONE || run.rc == -3) {  // -3 is free
     fault << "unknown result " << run.rc;
     return fault.str();
   }
@@ -90,7 +99,11 @@ inline std::string CheckEngineProperties(const EngineRun& run) {
   const bool header_as_found = run.rc == RC_NO_SEQUENCE_HEADER
                                    ? first.has_value()
                                    : !first.has_value() && run.rc != RC_OPEN_FAILED;
-  if (header_as_found && !transport_stream) {
+  if (IsAvcRefusal(run.rc) && (!run.avc || !changed.empty() || run.backup_exists)) {
+    fault << "result " << run.rc << (run.avc ? " changed or created something" : " without H.264");
+    return fault.str();
+  }
+  if (header_as_found && !transport_stream && !run.avc) {
     fault << "result " << run.rc << " but the first header is "
           << (first ? std::to_string(first_start) : std::string("missing"));
     return fault.str();
@@ -129,7 +142,10 @@ inline std::string CheckEngineProperties(const EngineRun& run) {
   if (backup.positions.empty()) {
     return "a backup file without positions was left behind";
   }
-  if (!transport_stream && (!first || backup.former_byte != before[first_start + 7])) {
+  if (run.avc && backup.former_byte != backup.former_bytes.front()) {
+    return "the backup file's first line is not the first field byte's own";
+  }
+  if (!transport_stream && !run.avc && (!first || backup.former_byte != before[first_start + 7])) {
     fault << "the backup file's first line " << int{backup.former_byte}
           << " is not byte 7 of the first header";
     return fault.str();
@@ -141,9 +157,18 @@ inline std::string CheckEngineProperties(const EngineRun& run) {
       fault << "positions not ascending at line " << k + 2;
       return fault.str();
     }
-    if (p >= before.size() || p < 7) {
+    if (p >= before.size() || (p < 7 && !run.avc)) {
       fault << "listed position " << p << " outside the file";
       return fault.str();
+    }
+    if (run.avc) {
+      // Only the bits of aspect_ratio_idc change.
+      if (((after[p] ^ before[p]) & ~backup.field_masks[k] & 0xFF) != 0) {
+        fault << "position " << p << " changed outside the bits 0x" << std::hex
+              << int{backup.field_masks[k]};
+        return fault.str();
+      }
+      continue;
     }
     // A listed position is byte 7 of a header like the first one: nothing else is touched. In a
     // bare stream the header's bytes stand together (a program stream may split them between

@@ -38,6 +38,9 @@ TEST(AvcAspectRatios, AutomaticTargetSwapsFourThreeAndSixteenNine) {
     EXPECT_EQ(target.kind, c.kind);
     EXPECT_EQ(target.aspect_ratio_idc, c.target);
   }
+  EXPECT_STREQ(AvcAutomaticTarget({1920, 1080}, 1).wanted, "4:3");
+  EXPECT_STREQ(AvcAutomaticTarget({720, 480}, 3).wanted, "16:9");
+  EXPECT_EQ(AvcAutomaticTarget({720, 480}, 1).wanted, nullptr);
 }
 
 TEST(AvcAspectRatios, NamesAndTheirCodes) {
