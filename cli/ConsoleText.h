@@ -113,11 +113,11 @@ inline constexpr const char* kStreamIdError = "ストリームIDが見つかり�
 
 // H.264.
 inline constexpr const char* kOtherVideo = "%sのビデオには対応していません\n";
-inline constexpr const char* kNoParameterSet = "H.264のシーケンスパラメータセットが見つかりません\n";
+inline constexpr const char* kNoParameterSet =
+    "H.264のシーケンスパラメータセットが見つかりません\n";
 inline constexpr const char* kNoAspectInfo =
     "H.264のシーケンスパラメータセットにアスペクト情報がないため変換できません";
-inline constexpr const char* kAvcAspectOutOfRange =
-    "エラー:アスペクト番号が、0～16内にありません";
+inline constexpr const char* kAvcAspectOutOfRange = "エラー:アスペクト番号が、0～16内にありません";
 inline constexpr const char* kNoAutomaticTarget =
     "自動の変換先がありません(%sに近いアスペクトがありません)。-oで指定してください\n";
 inline constexpr const char* kExtendedSar =

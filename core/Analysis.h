@@ -60,7 +60,7 @@ struct AvcStreamInfo {
   avc::PictureSize coded_size;    // the conversion's pattern
   avc::PictureSize cropped_size;  // the picture shown
   uint8_t aspect_ratio_idc = 0;
-  avc::SampleAspect extended;  // sar_width and sar_height, with Extended_SAR
+  avc::SampleAspect extended;                // sar_width and sar_height, with Extended_SAR
   std::optional<avc::FrameRate> frame_rate;  // from the VUI's timing info
   std::optional<uint64_t> bit_rate;          // bits per second, from the VUI's HRD parameters
   avc::AvcTarget automatic;                  // the automatic rule's answer
@@ -73,8 +73,8 @@ struct FileAnalysis {
   uint32_t head_length = 0;
   uint32_t tail_length = 0;
   int64_t tail_offset = 0;
-  ProbeRecord probe;        // probe.result.head_length: the head bytes that arrived (a short read)
-  std::string stream_kind;  // "ES", "PS", "TS" or "M2TS"
+  ProbeRecord probe;         // probe.result.head_length: the head bytes that arrived (a short read)
+  std::string stream_kind;   // "ES", "PS", "TS" or "M2TS"
   int32_t mpeg_version = 0;  // 1 or 2; 0 for H.264
   uint8_t current_aspect = 0;  // the aspect code, or H.264's aspect_ratio_idc
   int32_t automatic_target = 0;

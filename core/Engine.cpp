@@ -71,9 +71,9 @@ int32_t Conversion::Prepare() {
     return RC_SIDE_NAME;
   }
   if (listing_) {
-    if (!list_.Create(*base + kHeaderListFileExtension, job_.path,
-                      codec_ == VideoCodec::kAvc ? kParameterSetListTitle
-                                                 : kSequenceHeaderListTitle)) {
+    if (!list_.Create(
+            *base + kHeaderListFileExtension, job_.path,
+            codec_ == VideoCodec::kAvc ? kParameterSetListTitle : kSequenceHeaderListTitle)) {
       return RC_SIDE_CREATE;
     }
   } else {

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "core/base/TextFormat.h"
 #include "core/avc/AspectRatios.h"
+#include "core/base/TextFormat.h"
 #include "core/mpeg/CodeTables.h"
 #include "gui/RowJob.h"
 
@@ -140,8 +140,8 @@ std::vector<std::string> ManualTargetNames(const std::string& version, uint32_t 
   std::vector<std::string> names;
   if (version == kAvcVersionText) {
     for (int32_t code = 0; code <= avc::kLastTableAspect; ++code) {
-      names.push_back(avc::AvcAspectText(static_cast<uint8_t>(code),
-                                         {picture_width, picture_height}));
+      names.push_back(
+          avc::AvcAspectText(static_cast<uint8_t>(code), {picture_width, picture_height}));
     }
     return names;
   }

@@ -33,7 +33,8 @@ inline constexpr const char* kUnreadable = "%sは、空のファイルか、最�
 inline constexpr const char* kNoSequenceHeader = "%sは、シーケンスヘッダーが見つかりません";
 inline constexpr const char* kNoMpegVideo = "%sは、MPEG-1/MPEG-2/H.264のビデオがありません";
 inline constexpr const char* kOtherVideo = "%sは、%sのビデオには対応していません";
-inline constexpr const char* kNoParameterSet = "%sは、H.264のシーケンスパラメータセットが見つかりません";
+inline constexpr const char* kNoParameterSet =
+    "%sは、H.264のシーケンスパラメータセットが見つかりません";
 inline constexpr const char* kNoAspectInfo =
     "%sは、H.264のシーケンスパラメータセットにアスペクト情報がないため変換できません";
 // The status of an H.264 row whose automatic rule finds no target (the target is the current).

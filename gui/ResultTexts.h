@@ -48,7 +48,8 @@ inline constexpr const char* kSpsExtendedSar =
 inline constexpr const char* kSpsEmulationPrevention =
     "エミュレーション防止バイトが変わるため、その場では変換できません";
 inline constexpr const char* kAvcTargetRange = "変換先アスペクトが不正です";
-inline constexpr const char* kSpsLeft = "(変換できないシーケンスパラメータセット%llu個はそのままです)";
+inline constexpr const char* kSpsLeft =
+    "(変換できないシーケンスパラメータセット%llu個はそのままです)";
 inline constexpr const char* kErrorEnd = "エラー終了(%d)";
 // The planned target after a manual change: the chosen name, then this.
 inline constexpr const char* kWillConvertTo = "に変換します";

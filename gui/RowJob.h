@@ -55,7 +55,7 @@ struct RowOutcome {
   Kind kind = Kind::kEngineResult;
   int32_t rc = 0;
   uint64_t fail_position = 0;
-  bool aborted = false;  // kEngineResult: the stop flag was set when the engine returned
+  bool aborted = false;       // kEngineResult: the stop flag was set when the engine returned
   uint64_t headers_left = 0;  // kEngineResult, H.264: SPS left as they were
 };
 

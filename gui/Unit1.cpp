@@ -225,8 +225,9 @@ void TForm1::WMDropFiles(const QStringList& paths) {
     }
     QTreeWidgetItem* item = AddRow(texts);
     if (result.picture_width != 0) {
-      item->setData(0, kPictureSizeRole, QSize(static_cast<int>(result.picture_width),
-                                               static_cast<int>(result.picture_height)));
+      item->setData(
+          0, kPictureSizeRole,
+          QSize(static_cast<int>(result.picture_width), static_cast<int>(result.picture_height)));
     }
   }
 }

@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/base/Expected.h"
 #include "core/avc/SequenceParameterSet.h"
 #include "core/avc/SpsScanner.h"
+#include "core/base/Expected.h"
 
 namespace quadrel::avc {
 

@@ -70,8 +70,7 @@ bool FileBeginsAsAvcStream(ByteSource& source) {
 }
 
 // Completes an H.264 stream's opening with its first SPS.
-Expected<OpenedContainer, FirstHeaderError> FindAvcPattern(OpenedContainer opened,
-                                                            uint64_t limit) {
+Expected<OpenedContainer, FirstHeaderError> FindAvcPattern(OpenedContainer opened, uint64_t limit) {
   auto first = opened.walker->FindFirstSps(limit);
   if (!first) {
     return MakeUnexpected(first.error());

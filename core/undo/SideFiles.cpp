@@ -287,10 +287,9 @@ std::optional<BackupFileContents> ReadBackupFile(const std::string& path) {
       const size_t blank = line.find(' ');
       const size_t second_blank = blank == std::string::npos ? blank : line.find(' ', blank + 1);
       const auto position = ParseDecimal(line.substr(0, blank), kMaxPosition);
-      const auto byte =
-          blank == std::string::npos
-              ? std::optional<uint64_t>(contents.former_byte)
-              : ParseDecimal(line.substr(blank + 1, second_blank - blank - 1), 255);
+      const auto byte = blank == std::string::npos
+                            ? std::optional<uint64_t>(contents.former_byte)
+                            : ParseDecimal(line.substr(blank + 1, second_blank - blank - 1), 255);
       const auto mask = second_blank == std::string::npos
                             ? std::optional<uint64_t>(kMpegAspectMask)
                             : ParseDecimal(line.substr(second_blank + 1), 255);

@@ -149,8 +149,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path dir = argv[1];
-  for (const char* target : {"fuzz_engine", "fuzz_analysis", "fuzz_backup_reader",
-                             "fuzz_command_line", "fuzz_sps"}) {
+  for (const char* target :
+       {"fuzz_engine", "fuzz_analysis", "fuzz_backup_reader", "fuzz_command_line", "fuzz_sps"}) {
     std::filesystem::create_directories(dir / target);
   }
   int n = 0;
@@ -175,16 +175,15 @@ int main(int argc, char** argv) {
     Write(dir / "fuzz_sps" / ("stream" + std::to_string(n++)),
           Concat({options, AvcStreams().front()}));
   }
-  const char* backups[] = {"36\r\n2063\r\n4111\r\n", "36\n2063\n4111", "51\r\n",
-                           "36\r\n4294967303\r\n9223372036854775807\r\n", "256\r\n1\r\n",
-                           "36\r\n\r\n", "36\r2063\r\n", "+1\r\n",
-                           // Headers of other aspect codes carry their own byte.
-                           "51\r\n2063\r\n4111 35\r\n6159 19\r\n8207\r\n",
-                           "51\n7 51\n9223372036854775807 255", "36\r\n123 256\r\n",
-                           "36\r\n123  35\r\n", "36\r\n123 35 \r\n", "36 35\r\n7\r\n",
-                           // H.264: every line with its own byte and the field's bits.
-                           "14\r\n1010 14 255\r\n2000 200 31\r\n2001 3 224\r\n",
-                           "14\r\n1010 14 0\r\n"};
+  const char* backups[] = {
+      "36\r\n2063\r\n4111\r\n", "36\n2063\n4111", "51\r\n",
+      "36\r\n4294967303\r\n9223372036854775807\r\n", "256\r\n1\r\n", "36\r\n\r\n", "36\r2063\r\n",
+      "+1\r\n",
+      // Headers of other aspect codes carry their own byte.
+      "51\r\n2063\r\n4111 35\r\n6159 19\r\n8207\r\n", "51\n7 51\n9223372036854775807 255",
+      "36\r\n123 256\r\n", "36\r\n123  35\r\n", "36\r\n123 35 \r\n", "36 35\r\n7\r\n",
+      // H.264: every line with its own byte and the field's bits.
+      "14\r\n1010 14 255\r\n2000 200 31\r\n2001 3 224\r\n", "14\r\n1010 14 0\r\n"};
   for (const char* text : backups) {
     Write(dir / "fuzz_backup_reader" / ("backup" + std::to_string(n++)), Text(text));
   }

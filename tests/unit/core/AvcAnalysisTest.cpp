@@ -38,8 +38,12 @@ SpsSpec Sd(uint8_t aspect_ratio_idc) {
 }
 
 Bytes Stream(const SpsSpec& first) {
-  return AnnexB({AccessUnitDelimiter(), SpsNal(first), {0x68, 0xCE, 0x3C, 0x80}, SliceNal(3000),
-                 SpsNal(Sd(1)), SliceNal(1000)});
+  return AnnexB({AccessUnitDelimiter(),
+                 SpsNal(first),
+                 {0x68, 0xCE, 0x3C, 0x80},
+                 SliceNal(3000),
+                 SpsNal(Sd(1)),
+                 SliceNal(1000)});
 }
 
 Bytes InTransportStream(const Bytes& es) {

@@ -51,7 +51,9 @@ Built AnnexBStream(const std::vector<SpsSpec>& specs) {
   Built built;
   for (size_t i = 0; i < specs.size(); ++i) {
     const Bytes sps = SpsNal(specs[i]);
-    const Bytes unit = AnnexB({AccessUnitDelimiter(), sps, {0x68, 0xCE, 0x3C, 0x80},
+    const Bytes unit = AnnexB({AccessUnitDelimiter(),
+                               sps,
+                               {0x68, 0xCE, 0x3C, 0x80},
                                SliceNal(400 + 37 * i, static_cast<uint8_t>(i + 1))});
     std::vector<uint64_t> positions(sps.size());
     for (size_t j = 0; j < sps.size(); ++j) {
@@ -175,7 +177,8 @@ TEST_F(AvcEngine, ChangesTheFieldOfEverySpsOfTheFirstOnesSize) {
     cases.push_back({"transport stream", TransportStream(Converted(stream, std::nullopt), filler),
                      TransportStream(Converted(stream, 1), filler)});
   }
-  cases.push_back({"M2TS", TransportStream(Converted(stream, std::nullopt), 150, TsFormat::kM2ts192),
+  cases.push_back({"M2TS",
+                   TransportStream(Converted(stream, std::nullopt), 150, TsFormat::kM2ts192),
                    TransportStream(Converted(stream, 1), 150, TsFormat::kM2ts192)});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -309,7 +312,9 @@ TEST_F(AvcEngine, AnSpsCutByLostPacketsChangesOnlyWhereItsFieldWasRead) {
   // packets with the rest are lost).
   const size_t after_field = field_positions(second, 0).back() + 1;
   for (const size_t cut : {after_field, size_t{6}}) {
-    const Bytes es = Concat({PesHeader(0xE0, 0), Bytes(184 - 14 - 4 - cut, 0x11), {0, 0, 0, 1},
+    const Bytes es = Concat({PesHeader(0xE0, 0),
+                             Bytes(184 - 14 - 4 - cut, 0x11),
+                             {0, 0, 0, 1},
                              Bytes(second.begin(), second.begin() + static_cast<long>(cut))});
     ts.Packet(kVideoPid, es, {.unit_start = true});
     if (cut == after_field) {

@@ -266,8 +266,12 @@ TEST(SideFiles, ReadBackupFileIsStrict) {
       {"36\r\n 123 35\r\n", false, 0, {}, {}},
       // H.264: every line with its own byte and the bits of aspect_ratio_idc in it.
       {"36\r\n123 35 7\r\n", true, 36, {123}, {35}, {7}},
-      {"14\r\n1010 14 255\r\n2000 200 31\r\n2001 3 224", true, 14, {1010, 2000, 2001},
-       {14, 200, 3}, {255, 31, 224}},
+      {"14\r\n1010 14 255\r\n2000 200 31\r\n2001 3 224",
+       true,
+       14,
+       {1010, 2000, 2001},
+       {14, 200, 3},
+       {255, 31, 224}},
       {"36\r\n123 35 0\r\n", false, 0, {}, {}},  // no bits
       {"36\r\n123 35 256\r\n", false, 0, {}, {}},
       {"36\r\n123 35 7 1\r\n", false, 0, {}, {}},  // a fourth number
@@ -291,9 +295,8 @@ TEST(SideFiles, ReadBackupFileIsStrict) {
       EXPECT_EQ(contents->positions, c.positions);
       EXPECT_EQ(contents->former_bytes, c.former_bytes);
       EXPECT_EQ(contents->field_masks,
-                c.field_masks.empty()
-                    ? std::vector<uint8_t>(c.positions.size(), kMpegAspectMask)
-                    : c.field_masks);
+                c.field_masks.empty() ? std::vector<uint8_t>(c.positions.size(), kMpegAspectMask)
+                                      : c.field_masks);
     }
   }
   EXPECT_FALSE(ReadBackupFile(dir.File("missing.ini")).has_value());
