@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace quadrel {
@@ -24,7 +25,7 @@ bool WriteAll(File& file, const std::string& text) {
 }
 
 // Parses a line of decimal digits no greater than `max`.
-std::optional<uint64_t> ParseDecimal(const std::string& line, uint64_t max) {
+std::optional<uint64_t> ParseDecimal(std::string_view line, uint64_t max) {
   if (line.empty() || line.size() > 19) {
     return std::nullopt;
   }
@@ -271,10 +272,12 @@ std::optional<BackupFileContents> ReadBackupFile(const std::string& path) {
       }
     } else {
       // "position" or "position byte": one blank at most, and digits on both sides of it.
-      const size_t blank = line.find(' ');
-      const auto position = ParseDecimal(line.substr(0, blank), kMaxPosition);
-      const auto byte = blank == std::string::npos ? std::optional<uint64_t>(contents.former_byte)
-                                                   : ParseDecimal(line.substr(blank + 1), 255);
+      const std::string_view text = line;
+      const size_t blank = text.find(' ');
+      const auto position = ParseDecimal(text.substr(0, blank), kMaxPosition);
+      const auto byte = blank == std::string_view::npos
+                            ? std::optional<uint64_t>(contents.former_byte)
+                            : ParseDecimal(text.substr(blank + 1), 255);
       if (position && byte) {
         contents.positions.push_back(*position);
         contents.former_bytes.push_back(static_cast<uint8_t>(*byte));

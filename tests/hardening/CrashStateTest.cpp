@@ -94,6 +94,9 @@ protected:
     int32_t expected_rc = RC_BACKUP_CREATED;
     int32_t earlier_target = -1;      // >= 0: converted once before, with its backup file
     uint32_t stop_at_abort_poll = 0;  // the run is stopped (a user's stop) at this poll
+    // Whether the next conversion is tried on what each state without a backup file leaves
+    // beside the video (it depends on that alone, not on the video, so the built streams do it).
+    bool convert_again = true;
   };
 
   // Converts the video with the log on, then checks every crash state of that log.
@@ -127,13 +130,20 @@ protected:
     ExpectEveryStep(ops, run);
 
     uint64_t with_backup = 0;
-    uint64_t next_conversions = 0;
+    uint64_t without_backup = 0;
+    // What the states without a backup file leave beside the video (a temporary file and what it
+    // holds): the next conversion is tried once on each.
+    std::set<std::string> leftovers;
     const CrashStateCount count = ForEachCrashState(before, ops, {}, [&](const CrashState& state) {
       SCOPED_TRACE(state.how);
       LayDown(state);
       if (state.files.count(backup_) == 0) {
-        ++next_conversions;
-        ExpectNoChangeAndNextConversion(state, run);
+        ++without_backup;
+        const Bytes& video = state.files.at(video_);
+        EXPECT_TRUE(video == run.original) << FirstDifference(run.original, video);
+        if (run.convert_again && leftovers.insert(Leftover(state)).second) {
+          ExpectNextConversion(run);
+        }
       } else {
         ++with_backup;
         ExpectExactRestore(state, run.original, converted);
@@ -142,9 +152,10 @@ protected:
     });
     std::printf("%s: %" PRIu64 " crash states checked (%" PRIu64
                 " built) at %zu points of a log "
-                "of %zu operations; %" PRIu64 " restored, %" PRIu64 " without a backup file\n",
+                "of %zu operations; %" PRIu64 " restored, %" PRIu64
+                " without a backup file (%zu leftovers converted again)\n",
                 run.what, count.checked, count.built, count.points, ops.size(), with_backup,
-                next_conversions);
+                without_backup, leftovers.size());
     total_checked_ += count.checked;
   }
 
@@ -199,11 +210,20 @@ protected:
     }
   }
 
-  // No backup file: the video is as it was, and the next conversion records its changes (and is
-  // undone by the restore).
-  void ExpectNoChangeAndNextConversion(const CrashState& state, const Run& run) {
-    const Bytes& video = state.files.at(video_);
-    ASSERT_TRUE(video == run.original) << FirstDifference(run.original, video);
+  // The files of a state other than the video, with their contents.
+  std::string Leftover(const CrashState& state) const {
+    std::string leftover;
+    for (const auto& [path, content] : state.files) {
+      if (path != video_) {
+        leftover += path + "\n" + std::string(content.begin(), content.end()) + "\n";
+      }
+    }
+    return leftover;
+  }
+
+  // No backup file (the video is as it was): the next conversion records its changes, whatever
+  // the crash left beside the video, and is undone by the restore.
+  void ExpectNextConversion(const Run& run) {
     ASSERT_EQ(Convert(run.target, nullptr), RC_BACKUP_CREATED);
     EXPECT_FALSE(FileExists(temp_));
     ASSERT_EQ(RestoreFile(video_).status, RestoreStatus::kRestored);
@@ -342,7 +362,9 @@ TEST_F(CrashStateSamples, RealFiles) {
     if (sample.empty()) {
       GTEST_SKIP() << "the FFmpeg sample " << c.sample << " is not there";
     }
-    CheckEveryCrashState({c.sample, ReadWhole(sample), c.target});
+    Run run{c.sample, ReadWhole(sample), c.target};
+    run.convert_again = false;
+    CheckEveryCrashState(run);
     if (HasFailure()) {
       return;
     }

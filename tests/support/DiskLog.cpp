@@ -92,17 +92,21 @@ std::string Describe(const DiskOp& op, const std::string& handle_path) {
   }
 }
 
-std::vector<std::string> PathsOf(const std::vector<DiskOp>& ops) {
+namespace {
+
+// Calls `each` with every operation and the path of its file (see PathsOf).
+template <typename Each>
+void ForEachWithPath(const std::vector<DiskOp>& ops, Each each) {
   std::map<uint64_t, std::string> open;
-  std::vector<std::string> paths;
-  paths.reserve(ops.size());
+  const std::string none;
   for (const DiskOp& op : ops) {
     if (op.kind == DiskOp::Kind::kOpen || op.kind == DiskOp::Kind::kCreate) {
       open[op.handle] = op.path;
     }
     const bool on_handle = op.kind != DiskOp::Kind::kRemove && op.kind != DiskOp::Kind::kRename &&
                            op.kind != DiskOp::Kind::kSyncFolder;
-    paths.push_back(on_handle ? open[op.handle] : op.path);
+    const auto handle_path = open.find(op.handle);
+    each(op, !on_handle ? op.path : handle_path != open.end() ? handle_path->second : none);
     if (op.kind == DiskOp::Kind::kClose) {
       open.erase(op.handle);
     }
@@ -114,6 +118,14 @@ std::vector<std::string> PathsOf(const std::vector<DiskOp>& ops) {
       }
     }
   }
+}
+
+}  // namespace
+
+std::vector<std::string> PathsOf(const std::vector<DiskOp>& ops) {
+  std::vector<std::string> paths;
+  paths.reserve(ops.size());
+  ForEachWithPath(ops, [&](const DiskOp&, const std::string& path) { paths.push_back(path); });
   return paths;
 }
 
@@ -128,14 +140,13 @@ std::vector<DiskOp> DiskLog::ops() const {
 }
 
 std::vector<DiskOp> DiskLog::WritesTo(const std::string& path) const {
-  const std::vector<DiskOp> all = ops();
-  const std::vector<std::string> paths = PathsOf(all);
+  std::lock_guard lock(mutex_);
   std::vector<DiskOp> writes;
-  for (size_t i = 0; i < all.size(); ++i) {
-    if (all[i].kind == DiskOp::Kind::kWrite && paths[i] == path) {
-      writes.push_back(all[i]);
+  ForEachWithPath(ops_, [&](const DiskOp& op, const std::string& op_path) {
+    if (op.kind == DiskOp::Kind::kWrite && op_path == path) {
+      writes.push_back(op);
     }
-  }
+  });
   return writes;
 }
 
