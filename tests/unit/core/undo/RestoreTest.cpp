@@ -12,6 +12,7 @@
 #include "core/io/File.h"
 #include "core/io/platform/LargeFile.h"
 #include "core/undo/SideFiles.h"
+#include "tests/support/DiskLog.h"
 #include "tests/support/FaultPlan.h"
 #include "tests/support/RecordingHooks.h"
 #include "tests/support/StreamBuilder.h"
@@ -42,6 +43,7 @@ struct Recorded {
   RestoreResult result;
   std::vector<uint64_t> started;                     // line counts given to `started`
   std::vector<std::pair<uint64_t, uint64_t>> lines;  // (line, line count) given to `line`
+  size_t writes = 0;  // writes to the video, as the file layer saw them
 };
 
 Recorded Restore(const std::string& video) {
@@ -51,7 +53,12 @@ Recorded Restore(const std::string& video) {
   callbacks.line = [&recorded](uint64_t line, uint64_t count) {
     recorded.lines.emplace_back(line, count);
   };
-  recorded.result = RestoreFile(video, callbacks);
+  DiskLog log;
+  {
+    ScopedDiskLog scope(log);
+    recorded.result = RestoreFile(video, callbacks);
+  }
+  recorded.writes = log.WritesTo(video).size();
   return recorded;
 }
 
@@ -229,6 +236,7 @@ TEST_F(RestoreTest, AnInvalidBackupFileWritesNothing) {
     const Recorded r = Restore(Video());
     EXPECT_EQ(r.result.status, RestoreStatus::kInvalidBackup);
     EXPECT_EQ(r.result.bytes_written, 0u);
+    EXPECT_EQ(r.writes, 0u) << "not even a byte written over with itself";
     EXPECT_TRUE(r.started.empty());
     EXPECT_TRUE(r.lines.empty());
     EXPECT_EQ(FirstDifference(Counting(64), ReadFile(Video())), "equal");
@@ -359,6 +367,7 @@ TEST_F(RestoreTest, ALastLineWithoutItsLineEndIsLeftOut) {
     EXPECT_EQ(r.result.status, RestoreStatus::kRestored);
     EXPECT_EQ(r.result.line_count, 3u);
     EXPECT_EQ(r.result.bytes_written, 2u);
+    EXPECT_EQ(r.writes, 2u);
     EXPECT_EQ(FirstDifference(original, ReadFile(Video())), "equal");
   }
 
@@ -370,6 +379,7 @@ TEST_F(RestoreTest, ALastLineWithoutItsLineEndIsLeftOut) {
   const Recorded r = Restore(Video());
   EXPECT_EQ(r.result.status, RestoreStatus::kInvalidBackup);
   EXPECT_EQ(r.result.bytes_written, 0u);
+  EXPECT_EQ(r.writes, 0u);
   EXPECT_TRUE(r.started.empty());
   EXPECT_EQ(FirstDifference(converted, ReadFile(Video())), "equal");
 }
