@@ -8,9 +8,8 @@
 // its changes (a temporary file left by the crash must not stand in its way).
 #include <gtest/gtest.h>
 
-#include <cinttypes>
-#include <cstdio>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <set>
 
@@ -150,12 +149,11 @@ protected:
       }
       return !HasFailure();
     });
-    std::printf("%s: %" PRIu64 " crash states checked (%" PRIu64
-                " built) at %zu points of a log "
-                "of %zu operations; %" PRIu64 " restored, %" PRIu64
-                " without a backup file (%zu leftovers converted again)\n",
-                run.what, count.checked, count.built, count.points, ops.size(), with_backup,
-                without_backup, leftovers.size());
+    std::cout << run.what << ": " << count.checked << " crash states checked (" << count.built
+              << " built) at " << count.points << " points of a log of " << ops.size()
+              << " operations; " << with_backup << " restored, " << without_backup
+              << " without a backup file (" << leftovers.size() << " leftovers converted again)"
+              << std::endl;
     total_checked_ += count.checked;
   }
 

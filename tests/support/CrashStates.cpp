@@ -242,6 +242,75 @@ std::vector<size_t> Cuts(size_t size, const CrashStateOptions& options, std::mt1
   return {cuts.begin(), cuts.end()};
 }
 
+// One crash state to build at a point: the unsynced operations that reached the disk, and the
+// write among them cut short (kNone: none).
+struct Candidate {
+  std::set<size_t> chosen;
+  std::string what;
+  size_t torn = Disk::kNone;
+  size_t cut = 0;
+};
+
+// The crash states a point may leave, before the names' order is kept: none, all, each one and
+// random subsets of the unsynced operations (each also with all unsynced names), and the last
+// unsynced write of more than one byte cut short.
+std::vector<Candidate> CandidatesAt(const Disk& disk, const std::vector<DiskOp>& log,
+                                    const CrashStateOptions& options, std::mt19937_64& random) {
+  const std::vector<size_t> unsynced = disk.Unsynced();
+  const std::set<size_t> all(unsynced.begin(), unsynced.end());
+  std::set<size_t> names;
+  for (const size_t k : unsynced) {
+    if (disk.IsName(k)) {
+      names.insert(k);
+    }
+  }
+  std::vector<Candidate> candidates;
+  // Each subset once as it is and once with every unsynced name as well: a write to a file whose
+  // name is not synced yet shows only with the name.
+  const auto add = [&](const std::set<size_t>& chosen, const std::string& what) {
+    candidates.push_back({chosen, what});
+    candidates.push_back({chosen, what + ", with the names"});
+    candidates.back().chosen.insert(names.begin(), names.end());
+  };
+  add({}, "nothing unsynced on the disk");
+  add(all, "everything on the disk");
+  for (const size_t k : unsynced) {
+    add({k}, "of the unsynced only operation " + std::to_string(k));
+  }
+  for (int r = 0; r < options.random_subsets; ++r) {
+    std::set<size_t> chosen;
+    uint64_t bits = 0;
+    for (size_t j = 0; j < unsynced.size(); ++j) {
+      if (j % 64 == 0) {
+        bits = random();
+      }
+      if (((bits >> (j % 64)) & 1) != 0) {
+        chosen.insert(unsynced[j]);
+      }
+    }
+    add(chosen, "random subset " + std::to_string(r) + " of the unsynced");
+  }
+  size_t torn = Disk::kNone;
+  for (const size_t k : unsynced) {
+    if (log[k].kind == DiskOp::Kind::kWrite && log[k].bytes.size() > 1) {
+      torn = k;
+    }
+  }
+  if (torn != Disk::kNone) {
+    const size_t size = log[torn].bytes.size();
+    std::set<size_t> alone = names;
+    alone.insert(torn);
+    for (const size_t cut : Cuts(size, options, random)) {
+      const std::string what = "operation " + std::to_string(torn) + " cut after " +
+                               std::to_string(cut) + " of " + std::to_string(size) + " bytes";
+      candidates.push_back({all, what + ", all other unsynced on the disk", torn, cut});
+      candidates.push_back({{torn}, what + ", no other unsynced on the disk", torn, cut});
+      candidates.push_back({alone, what + ", no other unsynced but the names", torn, cut});
+    }
+  }
+  return candidates;
+}
+
 }  // namespace
 
 CrashStateCount ForEachCrashState(const std::map<std::string, Bytes>& before,
@@ -250,7 +319,7 @@ CrashStateCount ForEachCrashState(const std::map<std::string, Bytes>& before,
   Disk disk(before, log);
   const std::vector<std::string> paths = PathsOf(log);
   CrashStateCount count;
-  std::set<std::string> seen;
+  std::set<std::string> seen;  // the states checked: the synced state and what is on top
   for (size_t point = 0; point <= log.size(); ++point) {
     if (point > 0) {
       disk.Make(point - 1);
@@ -259,87 +328,28 @@ CrashStateCount ForEachCrashState(const std::map<std::string, Bytes>& before,
     const std::string where = point == 0 ? std::string("before the first operation")
                                          : "after operation " + std::to_string(point - 1) + " (" +
                                                Describe(log[point - 1], paths[point - 1]) + ")";
-    const std::vector<size_t> unsynced = disk.Unsynced();
     std::mt19937_64 random(options.seed * 1000003u + point);
-
-    // Each candidate: the operations that reached the disk, and a write cut short.
-    const auto visit = [&](std::set<size_t> chosen, const std::string& what, size_t torn,
-                           size_t cut) {
-      disk.KeepNameOrder(chosen);
+    for (Candidate& candidate : CandidatesAt(disk, log, options, random)) {
+      disk.KeepNameOrder(candidate.chosen);
       ++count.built;
       std::string key = std::to_string(disk.epoch()) + ":";
-      for (const size_t k : chosen) {
+      for (const size_t k : candidate.chosen) {
         key += std::to_string(k) + ",";
       }
-      if (torn != Disk::kNone) {
-        key += "|" + std::to_string(torn) + "/" + std::to_string(cut);
+      if (candidate.torn != Disk::kNone) {
+        key += "|" + std::to_string(candidate.torn) + "/" + std::to_string(candidate.cut);
       }
       if (!seen.insert(std::move(key)).second) {
-        return true;
+        continue;
       }
       ++count.checked;
       CrashState state;
       state.point = point;
-      state.how = where + ", " + what;
-      state.files = disk.StateWith(chosen, torn, cut);
-      return check(state);
-    };
-
-    // Each subset once as it is and once with every unsynced name on the disk as well: a write
-    // to a file whose name is not synced yet shows only with the name.
-    std::set<size_t> names;
-    for (const size_t k : unsynced) {
-      if (disk.IsName(k)) {
-        names.insert(k);
+      state.how = where + ", " + candidate.what;
+      state.files = disk.StateWith(candidate.chosen, candidate.torn, candidate.cut);
+      if (!check(state)) {
+        return count;
       }
-    }
-    const auto visit_both = [&](const std::set<size_t>& chosen, const std::string& what) {
-      std::set<size_t> named = chosen;
-      named.insert(names.begin(), names.end());
-      return visit(chosen, what, Disk::kNone, 0) &&
-             visit(named, what + ", with the names", Disk::kNone, 0);
-    };
-    const std::set<size_t> all(unsynced.begin(), unsynced.end());
-    bool go_on =
-        visit_both({}, "nothing unsynced on the disk") && visit_both(all, "everything on the disk");
-    for (size_t j = 0; go_on && j < unsynced.size(); ++j) {
-      go_on = visit_both({unsynced[j]},
-                         "of the unsynced only operation " + std::to_string(unsynced[j]));
-    }
-    for (int r = 0; go_on && r < options.random_subsets; ++r) {
-      std::set<size_t> chosen;
-      uint64_t bits = 0;
-      for (size_t j = 0; j < unsynced.size(); ++j) {
-        if (j % 64 == 0) {
-          bits = random();
-        }
-        if (((bits >> (j % 64)) & 1) != 0) {
-          chosen.insert(unsynced[j]);
-        }
-      }
-      go_on = visit_both(chosen, "random subset " + std::to_string(r) + " of the unsynced");
-    }
-    // The last unsynced write of more than one byte, cut short.
-    size_t torn = Disk::kNone;
-    for (const size_t k : unsynced) {
-      if (log[k].kind == DiskOp::Kind::kWrite && log[k].bytes.size() > 1) {
-        torn = k;
-      }
-    }
-    if (torn != Disk::kNone) {
-      const size_t size = log[torn].bytes.size();
-      for (const size_t cut : Cuts(size, options, random)) {
-        const std::string what = "operation " + std::to_string(torn) + " cut after " +
-                                 std::to_string(cut) + " of " + std::to_string(size) + " bytes";
-        std::set<size_t> alone = names;
-        alone.insert(torn);
-        go_on = go_on && visit(all, what + ", all other unsynced on the disk", torn, cut) &&
-                visit({torn}, what + ", no other unsynced on the disk", torn, cut) &&
-                visit(alone, what + ", no other unsynced but the names", torn, cut);
-      }
-    }
-    if (!go_on) {
-      break;
     }
   }
   return count;
