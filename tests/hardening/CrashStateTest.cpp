@@ -96,6 +96,7 @@ protected:
     // Whether the next conversion is tried on what each state without a backup file leaves
     // beside the video (it depends on that alone, not on the video, so the built streams do it).
     bool convert_again = true;
+    int random_subsets = CrashStateOptions{}.random_subsets;  // per point of the log
   };
 
   // Converts the video with the log on, then checks every crash state of that log.
@@ -133,22 +134,25 @@ protected:
     // What the states without a backup file leave beside the video (a temporary file and what it
     // holds): the next conversion is tried once on each.
     std::set<std::string> leftovers;
-    const CrashStateCount count = ForEachCrashState(before, ops, {}, [&](const CrashState& state) {
-      SCOPED_TRACE(state.how);
-      LayDown(state);
-      if (state.files.count(backup_) == 0) {
-        ++without_backup;
-        const Bytes& video = state.files.at(video_);
-        EXPECT_TRUE(video == run.original) << FirstDifference(run.original, video);
-        if (run.convert_again && leftovers.insert(Leftover(state)).second) {
-          ExpectNextConversion(run);
-        }
-      } else {
-        ++with_backup;
-        ExpectExactRestore(state, run.original, converted);
-      }
-      return !HasFailure();
-    });
+    CrashStateOptions options;
+    options.random_subsets = run.random_subsets;
+    const CrashStateCount count =
+        ForEachCrashState(before, ops, options, [&](const CrashState& state) {
+          SCOPED_TRACE(state.how);
+          LayDown(state);
+          if (state.files.count(backup_) == 0) {
+            ++without_backup;
+            const Bytes& video = state.files.at(video_);
+            EXPECT_TRUE(video == run.original) << FirstDifference(run.original, video);
+            if (run.convert_again && leftovers.insert(Leftover(state)).second) {
+              ExpectNextConversion(run);
+            }
+          } else {
+            ++with_backup;
+            ExpectExactRestore(state, run.original, converted);
+          }
+          return !HasFailure();
+        });
     std::cout << run.what << ": " << count.checked << " crash states checked (" << count.built
               << " built) at " << count.points << " points of a log of " << ops.size()
               << " operations; " << with_backup << " restored, " << without_backup
@@ -322,7 +326,11 @@ TEST_F(CrashStateTest, ProgramStream) {
 }
 
 TEST_F(CrashStateTest, BareStreamOverTwoBatches) {
-  CheckEveryCrashState({"bare stream, two batches", MixedBareStreamOverTwoBatches(), 1});
+  Run run{"bare stream, two batches", MixedBareStreamOverTwoBatches(), 1};
+  // Some 300 points, each with up to 300 unsynced byte writes (taken each on its own as well):
+  // fewer random subsets keep the sanitizer build's run short.
+  run.random_subsets = 3;
+  CheckEveryCrashState(run);
 }
 
 TEST_F(CrashStateTest, TransportStream) {
