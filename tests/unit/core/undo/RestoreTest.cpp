@@ -181,6 +181,20 @@ TEST_F(RestoreTest, WritesEachLinesOwnByteWhereItHasOne) {
   EXPECT_EQ(FirstDifference(expected, ReadFile(Video())), "equal");
 }
 
+// H.264 lines: each position gets its own byte back; the video's byte agrees with it outside the
+// field's bits (an aspect_ratio_idc across two bytes: the low five bits of one, the high three of
+// the next).
+TEST_F(RestoreTest, WritesTheOwnByteOfEveryH264Line) {
+  // aspect_ratio_idc 14 (00001 110) made 1 (00000 001) in bytes 20 and 21.
+  WriteFile(Video(), CountingWith(64, {{20, 0xA0}, {21, 0x35}}));
+  WriteText(Backup(), "161\r\n20 161 31\r\n21 213 224\r\n");
+  const Recorded r = Restore(Video());
+  EXPECT_EQ(r.result.status, RestoreStatus::kRestored);
+  EXPECT_EQ(r.result.bytes_written, 2u);
+  EXPECT_EQ(FirstDifference(CountingWith(64, {{20, 161}, {21, 213}}), ReadFile(Video())),
+            "equal");
+}
+
 // A conversion stopped before its first match leaves a backup file of one line.
 TEST_F(RestoreTest, FirstLineOnlyWritesNothing) {
   WriteFile(Video(), Counting(64));
@@ -227,6 +241,8 @@ TEST_F(RestoreTest, AnInvalidBackupFileWritesNothing) {
       // not; nor does 21 as 0x23 (35).
       {"a position that is no converted header", "36\r\n20\r\n52\r\n7\r\n"},
       {"an own byte that does not fit", "36\r\n20\r\n21 35\r\n"},
+      // H.264 lines give their field's bits: 20 holds 0x14, whose bit 0 is outside the field.
+      {"an H.264 byte that differs outside its field", "21\r\n20 21 240\r\n"},
       // The first line alone makes no line: it must end.
       {"a first line without its line end", "36"},
   };

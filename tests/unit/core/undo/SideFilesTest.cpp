@@ -269,7 +269,7 @@ TEST(SideFiles, ReadBackupFileIsStrict) {
       {"36\r\n 123 35\r\n", false, 0, {}, {}},
       // H.264: every line with its own byte and the bits of aspect_ratio_idc in it.
       {"36\r\n123 35 7\r\n", true, 36, {123}, {35}, {7}},
-      {"14\r\n1010 14 255\r\n2000 200 31\r\n2001 3 224",
+      {"14\r\n1010 14 255\r\n2000 200 31\r\n2001 3 224\r\n",
        true,
        14,
        {1010, 2000, 2001},
