@@ -11,10 +11,12 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "core/undo/Restore.h"
 #include "tests/hardening/HardeningSupport.h"
+#include "tests/support/AvcBuilder.h"
 #include "tests/support/CrashStates.h"
 #include "tests/support/DiskLog.h"
 #include "tests/support/TsBuilder.h"
@@ -247,12 +249,19 @@ protected:
     ASSERT_EQ(result.status, RestoreStatus::kRestored) << "backup file:\n" << ReadText(backup_);
     const Bytes restored = ReadWhole(video_);
     ASSERT_TRUE(restored == original) << FirstDifference(original, restored);
+    // The field of each position, as the backup file gives it (an H.264 line its own bits).
+    const std::optional<BackupFileContents> contents = ReadBackupFile(backup_);
+    ASSERT_TRUE(contents.has_value());
+    std::map<uint64_t, uint8_t> fields;
+    for (size_t k = 0; k < contents->positions.size(); ++k) {
+      fields[contents->positions[k]] = contents->field_masks[k];
+    }
     for (const DiskOp& write : restore_log.WritesTo(video_)) {
       ASSERT_EQ(write.bytes.size(), 1u);
       ASSERT_EQ(converted.count(write.position), 1u)
           << "the restore wrote at " << write.position << ", which no conversion changed";
-      ASSERT_TRUE(
-          AgreesOutsideField(video[write.position], write.bytes[0], kSequenceHeaderAspectField))
+      ASSERT_TRUE(AgreesOutsideField(video[write.position], write.bytes[0],
+                                     fields.at(write.position)))
           << "the restore changed bits outside the aspect field at " << write.position;
     }
     EXPECT_TRUE(ReadWhole(backup_) == state.files.at(backup_)) << "the backup file is only read";
@@ -319,6 +328,49 @@ Bytes MixedTransportStream() {
   ts.Packet(kVideoPid, Concat({Part(split, 6, split.size()), PictureData(100, 5)}));
   ts.Pes(kVideoPid, Concat({Header(1), PictureData(100, 6)}));
   return ts.bytes();
+}
+
+// H.264: SPS whose aspect_ratio_idc takes a whole byte or parts of two, with 14 and 1 (1440 x
+// 1080), in a bare stream and in a transport stream.
+std::vector<SpsSpec> AvcSpecs() {
+  std::vector<SpsSpec> specs;
+  for (const uint32_t offset : {0u, 3u, 6u, 1u}) {
+    SpsSpec spec;
+    spec.pic_width_in_mbs_minus1 = 89;
+    spec.pic_height_in_map_units_minus1 = 67;
+    spec.crop = SpsSpec::Crop{0, 0, 0, 4};
+    spec.aspect_ratio_idc = offset == 6 ? 1 : 14;
+    specs.push_back(WithAspectAt(spec, offset));
+  }
+  return specs;
+}
+
+Bytes AvcBareStream() {
+  std::vector<Bytes> units;
+  for (const SpsSpec& spec : AvcSpecs()) {
+    units.push_back(AccessUnitDelimiter());
+    units.push_back(SpsNal(spec));
+    units.push_back(SliceNal(150, static_cast<uint8_t>(units.size())));
+  }
+  return AnnexB(units);
+}
+
+Bytes AvcTransportStream() {
+  constexpr uint16_t kVideoPid = 0x100;
+  TsBuilder ts;
+  ts.Pat({{1, 0x1000}}).Pmt(0x1000, 1, kVideoPid, {{0x1B, kVideoPid}});
+  uint8_t seed = 1;
+  for (const SpsSpec& spec : AvcSpecs()) {
+    // The SPS starts near the end of the PES packet's first transport packet.
+    ts.Pes(kVideoPid, Concat({PictureData(150, seed++), AnnexB({SpsNal(spec)}),
+                              AnnexB({SliceNal(200, seed++)})}));
+  }
+  return ts.bytes();
+}
+
+TEST_F(CrashStateTest, H264Streams) {
+  CheckEveryCrashState({"H.264 bare stream", AvcBareStream(), 1});
+  CheckEveryCrashState({"H.264 transport stream", AvcTransportStream(), 5});
 }
 
 TEST_F(CrashStateTest, ProgramStream) {
