@@ -90,6 +90,7 @@ private:
   avc::SpsScanner sps_scanner_;
   avc::PictureSize coded_size_;
   uint64_t headers_left_ = 0;
+  bool stop_requested_ = false;  // the front end asked the walk to stop
   BackupFileWriter backup_;
   bool backup_created_ = false;
   HeaderListWriter list_;

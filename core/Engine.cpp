@@ -32,10 +32,12 @@ int32_t Conversion::Run() {
   int32_t rc = Prepare();
   if (rc == kGoOn) {
     WalkResult walk = walker_->Walk(*this);
-    // An SPS that the file's end ends is handed on now; a failure met at a discontinuity, after
-    // the last payload, ends the walk as one met in a payload does.
+    // An SPS that the file's end ends is handed on now (not after a stop: the walk did not reach
+    // its end); a failure met at a discontinuity, after the last payload, ends the walk as one
+    // met in a payload does.
     if (walk.end == WalkEnd::kEnded && codec_ == VideoCodec::kAvc &&
-        (match_failure_ != 0 || !sps_scanner_.Break(*this, /*end_of_stream=*/true))) {
+        (match_failure_ != 0 ||
+         (!stop_requested_ && !sps_scanner_.Break(*this, /*end_of_stream=*/true)))) {
       walk.end = WalkEnd::kConsumerStopped;
     }
     rc = WalkOutcome(walk);
@@ -134,7 +136,8 @@ void Conversion::OnDiscontinuity() {
 }
 
 bool Conversion::StopRequested() {
-  return hooks_.AbortRequested();
+  stop_requested_ = hooks_.AbortRequested();
+  return stop_requested_;
 }
 
 void Conversion::StepReached(uint64_t position) {

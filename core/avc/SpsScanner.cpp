@@ -1,6 +1,10 @@
 #include "core/avc/SpsScanner.h"
 
-#include <cstring>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/avc/NalUnit.h"
 
@@ -11,6 +15,31 @@ constexpr uint8_t kStartCodeLastByte = 0x01;
 
 bool StartsSps(uint8_t header) {
   return IsNalHeader(header) && NalUnitType(header) == kNalTypeSps;
+}
+
+// The first k in [from, to - 1) with data[k] and data[k + 1] both zero, or `to`. (SSE2 where the
+// compiler offers it: sixteen pairs at a time; memchr for one zero byte would stop at every zero.)
+size_t FindZeroPair(const uint8_t* data, size_t from, size_t to) {
+  size_t k = from;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; k + 17 <= to; k += 16) {
+    const __m128i first =
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k)), zero);
+    const __m128i second =
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k + 1)), zero);
+    const auto pairs = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(first, second)));
+    if (pairs != 0) {
+      return k + static_cast<size_t>(std::countr_zero(pairs));
+    }
+  }
+#endif
+  for (; k + 1 < to; ++k) {
+    if (data[k] == 0 && data[k + 1] == 0) {
+      return k;
+    }
+  }
+  return to;
 }
 
 }  // namespace
@@ -56,20 +85,34 @@ size_t SpsScanner::Gather(const uint8_t* data, size_t count, size_t i, uint64_t 
 }
 
 size_t SpsScanner::FindUnitStart(const uint8_t* data, size_t count, size_t i) {
+  const auto found = [&](size_t header) {
+    if (header == count) {
+      after_prefix_ = true;  // the unit's header byte comes with the next piece
+    }
+    return header;
+  };
+  // A start code whose zeros lie (in part) in the bytes fed before: its 01 is one of this piece's
+  // first two bytes.
+  for (; i < 2 && i < count; ++i) {
+    if (data[i] == kStartCodeLastByte && Before(data, i, 1) == 0 && Before(data, i, 2) == 0) {
+      return found(i + 1);
+    }
+  }
+  // Within the piece: two zero bytes, then (after any further zeros) 01. Outside start codes two
+  // zero bytes stand only before an emulation-prevention byte, so they are rare in a byte stream.
   while (i < count) {
-    const auto* hit =
-        static_cast<const uint8_t*>(std::memchr(data + i, kStartCodeLastByte, count - i));
-    if (hit == nullptr) {
-      return count;
+    const size_t pair = FindZeroPair(data, i - 2, count);
+    size_t k = pair + 2;
+    while (k < count && data[k] == 0) {
+      ++k;
     }
-    const auto k = static_cast<size_t>(hit - data);
+    if (k >= count) {
+      return count;  // zeros up to the piece's end: the next piece's first bytes tell
+    }
+    if (data[k] == kStartCodeLastByte) {
+      return found(k + 1);
+    }
     i = k + 1;
-    if (Before(data, k, 1) == 0 && Before(data, k, 2) == 0) {
-      if (i == count) {
-        after_prefix_ = true;  // the unit's header byte comes with the next piece
-      }
-      return i;
-    }
   }
   return count;
 }
