@@ -6,9 +6,9 @@
 #include "cli/CommandLine.h"
 #include "cli/ConsoleRestore.h"
 #include "core/Analysis.h"
-#include "core/CodeTables.h"
 #include "core/Engine.h"
-#include "core/File.h"
+#include "core/io/File.h"
+#include "core/mpeg/CodeTables.h"
 
 namespace quadrel::cli {
 namespace {
@@ -82,34 +82,6 @@ void PrintEchoes(Console& console, const CommandLine& line) {
   for (char option : line.echoed) {
     console.Print(option == 'l' ? text::kOptionL : option == 'o' ? text::kOptionO : text::kOptionR);
   }
-}
-
-// Why an open failed, in the console's words.
-std::string OpenFailureReason(const FileError& error) {
-  const auto words = [](Message message) { return std::string(Translate(message)); };
-  switch (error.kind) {
-    case FileErrorKind::kBusy:
-      return words(text::kReasonBusy);
-    case FileErrorKind::kInterrupted:
-      return words(text::kReasonInterrupted);
-    case FileErrorKind::kTooManyOpenFiles:
-      return words(text::kReasonTooManyOpenFiles);
-    case FileErrorKind::kNotRegularFile:
-      return words(text::kReasonNotRegularFile);
-    case FileErrorKind::kReadOnlyMedium:
-      return words(text::kReasonReadOnlyMedium);
-    case FileErrorKind::kNoPermission:
-      return words(text::kReasonNoPermission);
-    case FileErrorKind::kNotFound:
-      return words(text::kReasonNotFound);
-    case FileErrorKind::kSymlinkLoop:
-      return words(text::kReasonSymlinkLoop);
-    case FileErrorKind::kFailed:
-      break;
-  }
-  std::string system_text = error.system_code != 0 ? SystemErrorText(error.system_code) : "";
-  return system_text.empty() ? Format(Translate(text::kReasonUnknown), error.system_code)
-                             : system_text;
 }
 
 // The message for an engine failure; every code the engine does not name gets "エラー終了(%d)".
@@ -239,6 +211,8 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   job.target_aspect = target;
   job.flags = static_cast<uint8_t>((line.list_mode ? FLAG_LIST_HEADERS : 0) |
                                    (line.area_search ? FLAG_AREA_SEARCH : 0));
+  job.progress_words = {Translate(text::kProgressStatus), Translate(text::kProgressTimeMinutes),
+                        Translate(text::kProgressTimeSeconds)};
   ConsoleHooks hooks(console, line.list_mode);
   // The engine works on the file the analysis read; its writes would move the last-write time,
   // which is kept as it was.
@@ -249,6 +223,33 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
 }
 
 }  // namespace
+
+// Why an open failed, in the console's words.
+std::string OpenFailureReason(const FileError& error) {
+  switch (error.kind) {
+    case FileErrorKind::kBusy:
+      return Translate(text::kReasonBusy);
+    case FileErrorKind::kInterrupted:
+      return Translate(text::kReasonInterrupted);
+    case FileErrorKind::kTooManyOpenFiles:
+      return Translate(text::kReasonTooManyOpenFiles);
+    case FileErrorKind::kNotRegularFile:
+      return Translate(text::kReasonNotRegularFile);
+    case FileErrorKind::kReadOnlyMedium:
+      return Translate(text::kReasonReadOnlyMedium);
+    case FileErrorKind::kNoPermission:
+      return Translate(text::kReasonNoPermission);
+    case FileErrorKind::kNotFound:
+      return Translate(text::kReasonNotFound);
+    case FileErrorKind::kSymlinkLoop:
+      return Translate(text::kReasonSymlinkLoop);
+    case FileErrorKind::kFailed:
+      break;
+  }
+  std::string system_text = error.system_code != 0 ? SystemErrorText(error.system_code) : "";
+  return system_text.empty() ? Format(Translate(text::kReasonUnknown), error.system_code)
+                             : system_text;
+}
 
 int RunProgram(int argc, const char* const* argv, Console& console, const RunOptions& options) {
   const LongOptions longs = ScanLongOptions(argc, argv);
@@ -290,7 +291,7 @@ int RunProgram(int argc, const char* const* argv, Console& console, const RunOpt
     return kExitUsage;
   }
   const CommandLine line = ScanArguments(rest_count, longs.rest.data(),
-                                         [](const char* path) { return EntryExists(path); });
+                                         [](const char* path) { return File::EntryExists(path); });
   PrintEchoes(console, line);
   if (!line.file_found) {
     console.Print(text::kNoFile);

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "cli/Translation.h"
-#include "core/TextFormat.h"
+#include "core/base/TextFormat.h"
 #include "quadrel/Version.h"
 
 namespace quadrel::cli {

@@ -9,7 +9,7 @@
 // program carries the same compiled catalog built in.
 #pragma once
 
-#include "core/Language.h"
+#include "core/base/Language.h"
 
 namespace quadrel::cli {
 
@@ -25,6 +25,10 @@ constexpr Message N_(const char* japanese) {
 
 // The gettext text domain, and the name of the catalog files (quadrelcmd.mo).
 inline constexpr const char* kTextDomain = "quadrelcmd";
+
+// The language of the user of this process (core/base/Language.h); on Windows, where none of
+// the locale variables is set, the user's interface language decides.
+Language UserLanguage();
 
 // Shows every later text in `language`; until the first call texts are Japanese. Call it at the
 // start of the program, before other threads run: for English on Linux it sets the process's

@@ -1,5 +1,10 @@
 // The console's translation on Windows: the English catalog compiled by msgfmt and built into the
 // program (cli/CMakeLists.txt), read without gettext.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -29,6 +34,12 @@ const std::optional<MessageCatalog>& EnglishCatalog() {
 
 void SelectLanguage(Language language) {
   selected = language;
+}
+
+Language UserLanguage() {
+  LanguageEnvironment environment = ProcessLanguageEnvironment();
+  environment.system = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? "ja" : "en";
+  return ChooseLanguage(environment);
 }
 
 Language SelectedLanguage() {

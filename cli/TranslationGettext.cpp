@@ -57,6 +57,10 @@ void SelectLanguage(Language language) {
   ::bind_textdomain_codeset(kTextDomain, "UTF-8");
 }
 
+Language UserLanguage() {
+  return ChooseLanguage(ProcessLanguageEnvironment());
+}
+
 Language SelectedLanguage() {
   return selected;
 }

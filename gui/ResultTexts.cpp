@@ -2,7 +2,7 @@
 
 #include "core/Engine.h"
 #include "core/ProgressText.h"
-#include "core/TextFormat.h"
+#include "core/base/TextFormat.h"
 #include "gui/RowJob.h"
 
 namespace quadrel::gui {
@@ -50,6 +50,11 @@ std::string ConvertStatusText(const RowOutcome& outcome) {
     return Translate(text::kAborted);
   }
   return EngineResultText(outcome.rc, outcome.fail_position);
+}
+
+ProgressWords EngineProgressWords() {
+  return {Translate(text::kProgressStatus), Translate(text::kProgressTimeMinutes),
+          Translate(text::kProgressTimeSeconds)};
 }
 
 std::string ManualTargetText(const std::string& name) {

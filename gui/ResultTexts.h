@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "core/Restore.h"
+#include "core/ProgressText.h"
+#include "core/undo/Restore.h"
 #include "gui/Message.h"
 
 namespace quadrel::gui {
@@ -85,6 +86,9 @@ std::string ConvertStatusText(const RowOutcome& outcome);
 // "変換済" for 1, the failure texts for negative codes (the two with "%#x" show `fail_position`),
 // and "エラー終了(N)" for any code without a text of its own.
 std::string EngineResultText(int32_t rc, uint64_t fail_position);
+
+// The words of the engine's progress texts (panels 0 and 1 during execute).
+ProgressWords EngineProgressWords();
 
 // The status of a row whose target the user chose by hand: "NAMEに変換します".
 std::string ManualTargetText(const std::string& name);

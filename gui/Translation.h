@@ -5,7 +5,7 @@
 #include <QString>
 #include <QTranslator>
 
-#include "core/Language.h"
+#include "core/base/Language.h"
 #include "gui/Message.h"
 
 namespace quadrel::gui {

@@ -1,7 +1,7 @@
 // quadrel: the window program. Builds the main window, takes in the files named on the command
 // line as if they had been dropped on it, and runs until the window is closed.
 //
-// The texts are Japanese, or English where the user's language is another (core/Language.h).
+// The texts are Japanese, or English where the user's language is another (core/base/Language.h).
 //
 // Environment: QUADREL_SETTINGS_PATH names the settings file in place of the usual one;
 // QUADREL_SCREENSHOT names a PNG file into which the window is drawn once the files named on the
@@ -19,7 +19,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "core/Language.h"
+#include "core/base/Language.h"
 #include "gui/FormFont.h"
 #include "gui/Locations.h"
 #include "gui/Translation.h"
@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
   app.setApplicationName("quadrel");
   app.setWindowIcon(QIcon(":/quadrel/quadrel.png"));
   app.setFont(quadrel::gui::WithJapaneseFallbacks(QApplication::font()));
-  const quadrel::gui::WindowTranslation translation(quadrel::UserLanguage());
+  const quadrel::gui::WindowTranslation translation(
+      quadrel::ChooseLanguage(quadrel::ProcessLanguageEnvironment()));
   try {
     quadrel::gui::TForm1::Options options;
     options.settings_path = FindSettingsPath();
