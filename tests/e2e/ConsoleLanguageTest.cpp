@@ -131,55 +131,105 @@ TEST_F(ConsoleLanguageTest, EveryOutcomeInBothLanguages) {
   };
   const auto none = [](const std::string&) {};
   const Case cases[] = {
-      {"converted", "dvd_ntsc_43.mpg", none, {"<dir>/clip.mpg"}, 0,
+      {"converted",
+       "dvd_ntsc_43.mpg",
+       none,
+       {"<dir>/clip.mpg"},
+       0,
        "変換元アスペクト:4:3\n変換先アスペクト:16:9\n<information>\n<progress>\r\n"
        "変換済(iniファイル作成)\n",
        "Source aspect: 4:3\nTarget aspect: 16:9\n<information>\n<progress>\r\n"
        "Converted (.ini file created)\n"},
-      {"listed", "dvd_pal_169.mpg", none, {"-l", "<dir>/clip.mpg"}, 0,
+      {"listed",
+       "dvd_pal_169.mpg",
+       none,
+       {"-l", "<dir>/clip.mpg"},
+       0,
        "-l オプションセット\n変換元アスペクト:16:9\n変換先アスペクト:4:3\n<information>\n"
        "<progress>\r\nリストアップ終了\n",
        "-l option set\nSource aspect: 16:9\nTarget aspect: 4:3\n<information>\n"
        "<progress>\r\nListing finished\n"},
-      {"restored", "dvd_ntsc_43.mpg",
+      {"restored",
+       "dvd_ntsc_43.mpg",
        [](const std::string& folder) {
          ASSERT_EQ(RunQuadrelcmd({folder + "/clip.mpg"}).exit_code, 0);
        },
-       {"--restore", "<dir>/clip.mpg"}, 0, "復元対象:<dir>/clip.mpg\n復元済\n",
+       {"--restore", "<dir>/clip.mpg"},
+       0,
+       "復元対象:<dir>/clip.mpg\n復元済\n",
        "Restoring: <dir>/clip.mpg\nRestored\n"},
-      {"no backup file", "dvd_ntsc_43.mpg", none, {"--restore", "<dir>/clip.mpg"}, 6,
+      {"no backup file",
+       "dvd_ntsc_43.mpg",
+       none,
+       {"--restore", "<dir>/clip.mpg"},
+       6,
        "復元対象:<dir>/clip.mpg\n復元ファイルがありません\n",
        "Restoring: <dir>/clip.mpg\nNo backup file\n"},
-      {"invalid backup file", "dvd_ntsc_43.mpg",
+      {"invalid backup file",
+       "dvd_ntsc_43.mpg",
        [](const std::string& folder) { WriteText(folder + "/clip.ini", "36\r\nx\r\n"); },
-       {"--restore", "<dir>/clip.mpg"}, 6, "復元対象:<dir>/clip.mpg\n復元ファイルが不正です\n",
+       {"--restore", "<dir>/clip.mpg"},
+       6,
+       "復元対象:<dir>/clip.mpg\n復元ファイルが不正です\n",
        "Restoring: <dir>/clip.mpg\nInvalid backup file\n"},
-      {"same aspect", "dvd_pal_169.mpg", none, {"-o3", "<dir>/clip.mpg"}, 4,
+      {"same aspect",
+       "dvd_pal_169.mpg",
+       none,
+       {"-o3", "<dir>/clip.mpg"},
+       4,
        "-o オプションセット\n変換元アスペクト:16:9\n変換先アスペクト:16:9\n"
        "変換先アスペクトが指定されていません\n",
        "-o option set\nSource aspect: 16:9\nTarget aspect: 16:9\n"
        "The target aspect is the source aspect: nothing to do\n"},
-      {"aspect out of range", "dvd_pal_169.mpg", none, {"-o16", "<dir>/clip.mpg"}, 3,
+      {"aspect out of range",
+       "dvd_pal_169.mpg",
+       none,
+       {"-o16", "<dir>/clip.mpg"},
+       3,
        "-o オプションセット\n変換元アスペクト:16:9\n"
        "エラー:アスペクト番号が、0～15内にありません\n16が指定されました\n",
        "-o option set\nSource aspect: 16:9\nError: the aspect code is not within 0-15\n"
        "16 was given\n"},
-      {"not MPEG", "",
+      {"not MPEG",
+       "",
        [](const std::string& folder) { WriteText(folder + "/clip.mpg", "not a video\n"); },
-       {"<dir>/clip.mpg"}, 5, "MPEGではありません\n", "Not MPEG\n"},
-      {"no MPEG video", "ts_h264.ts", none, {"<dir>/clip.mpg"}, 5,
-       "MPEG-1/MPEG-2のビデオがありません\n", "No MPEG-1/MPEG-2 video\n"},
-      {"cannot be opened", "",
+       {"<dir>/clip.mpg"},
+       5,
+       "MPEGではありません\n",
+       "Not MPEG\n"},
+      {"no MPEG video",
+       "ts_h264.ts",
+       none,
+       {"<dir>/clip.mpg"},
+       5,
+       "MPEG-1/MPEG-2のビデオがありません\n",
+       "No MPEG-1/MPEG-2 video\n"},
+      {"cannot be opened",
+       "",
        [](const std::string& folder) { std::filesystem::create_directory(folder + "/clip.mpg"); },
-       {"<dir>/clip.mpg"}, 6,
+       {"<dir>/clip.mpg"},
+       6,
        "何らかの原因で、読み書きができない状態です(1)\n通常のファイルではありません\n\n",
        "The file cannot be read and written for some reason (1)\nNot a regular file\n\n"},
-      {"no file", "", none, {"-l", "<dir>/missing.mpg"}, 2,
-       "-l オプションセット\nファイルが指定されていません\n", "-l option set\nNo file given\n"},
-      {"no arguments", "", none, {}, 1,
+      {"no file",
+       "",
+       none,
+       {"-l", "<dir>/missing.mpg"},
+       2,
+       "-l オプションセット\nファイルが指定されていません\n",
+       "-l option set\nNo file given\n"},
+      {"no arguments",
+       "",
+       none,
+       {},
+       1,
        kConsoleUsage + "エラー:ファイル名が指定されていません\n\n",
        kEnglishUsage + "Error: no file name given\n\n"},
-      {"unknown option", "", none, {"--frobnicate"}, 2,
+      {"unknown option",
+       "",
+       none,
+       {"--frobnicate"},
+       2,
        kConsoleUsage + "エラー:--frobnicate は不明なオプションです\n",
        kEnglishUsage + "Error: --frobnicate is an unknown option\n"},
   };
@@ -238,9 +288,10 @@ TEST_F(ConsoleLanguageTest, LanguageFollowsTheEnvironment) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.env));
     const ProcessResult run = RunQuadrelcmd({"-l"}, c.env);
-    EXPECT_EQ(FromCp932(run.output),
-              (c.english ? kEnglishBanner + "-l option set\nNo file given\n"
-                         : kJapaneseBanner + "-l オプションセット\nファイルが指定されていません\n"));
+    EXPECT_EQ(
+        FromCp932(run.output),
+        (c.english ? kEnglishBanner + "-l option set\nNo file given\n"
+                   : kJapaneseBanner + "-l オプションセット\nファイルが指定されていません\n"));
   }
 }
 
