@@ -3,6 +3,7 @@
 // Each text is a Message: its Japanese form, marked with N_, shown in the user's language by
 // Translate (cli/Translation.h); a new text needs its English in po/en.po. Texts without
 // Japanese (the banner's rule, the version line, the analysis' buffer errors) stay plain.
+//
 // Texts are kept in UTF-8 here and written as code page 932 bytes. When standard output is a
 // terminal they are converted to the terminal's character set instead, so they can be read; a
 // character set the user names (--output-charset, QUADREL_OUTPUT_CHARSET) replaces both.
