@@ -33,7 +33,7 @@ public:
 
   void ShowStreamIdError(uint64_t, const uint8_t bytes[3]) override {
     console_.Print("\n");
-    console_.Print(Format(text::kStreamIdError, bytes[0], bytes[1], bytes[2]));
+    console_.Print(Format(Translate(text::kStreamIdError), bytes[0], bytes[1], bytes[2]));
     console_.Print("\n");
   }
 
@@ -44,7 +44,7 @@ private:
 
 void PrintBanner(Console& console) {
   console.Print(text::kBannerRule);
-  console.Print(text::kBannerLine);
+  console.Print(Format(Translate(text::kBannerLine), QUADREL_VERSION));
 }
 
 // The usage text without its last line, the "no file name" error.
@@ -63,15 +63,15 @@ bool SelectOutputCharset(const LongOptions& longs, const RunOptions& options, Co
       return false;
     }
     if (!console.SelectCharset(*longs.output_charset)) {
-      console.Print(
-          Format(text::kUnknownCharset, longs.output_charset->c_str(), "--output-charset"));
+      console.Print(Format(Translate(text::kUnknownCharset), longs.output_charset->c_str(),
+                           "--output-charset"));
       return false;
     }
     return true;
   }
   if (!options.charset_variable.empty() && !console.SelectCharset(options.charset_variable)) {
-    console.Print(
-        Format(text::kUnknownCharset, options.charset_variable.c_str(), kCharsetVariable));
+    console.Print(Format(Translate(text::kUnknownCharset), options.charset_variable.c_str(),
+                         kCharsetVariable));
     return false;
   }
   return true;
@@ -85,31 +85,32 @@ void PrintEchoes(Console& console, const CommandLine& line) {
 
 // The message for an engine failure; every code the engine does not name gets "エラー終了(%d)".
 std::string EngineFailureText(int32_t result) {
+  const auto words = [](Message message) { return std::string(Translate(message)); };
   switch (result) {
     case RC_OPEN_FAILED:
-      return "ファイルオープンエラー(R/W)";
+      return words(text::kEngineOpenFailed);
     case RC_READ_BUFFER:
-      return "バッファ確保エラー(1)";
+      return words(text::kEngineReadBuffer);
     case RC_NO_START_CODE:
-      return "ストリームIDが見つかりません";
+      return words(text::kEngineNoStartCode);
     case RC_SIDE_NAME:
-      return "iniファイル名生成エラー";
+      return words(text::kEngineSideName);
     case RC_SIDE_CREATE:
-      return "iniファイル生成エラー(W)";
+      return words(text::kEngineSideCreate);
     case RC_WRITE_FAILED:
-      return "アスペクト情報の書き換えに失敗しました";
+      return words(text::kEngineWriteFailed);
     case RC_NO_SEQUENCE_HEADER:
-      return "シーケンスヘッダーが見つかりません";
+      return words(text::kEngineNoSequenceHeader);
     case RC_NO_ASPECT_INFO:
-      return text::kNoAspectInfo;
+      return words(text::kNoAspectInfo);
     case RC_EXTENDED_SAR:
-      return text::kExtendedSar;
+      return words(text::kEngineExtendedSar);
     case RC_EMULATION_PREVENTION:
-      return text::kEmulationPrevention;
+      return words(text::kEngineEmulationPrevention);
     case RC_TARGET_RANGE:
-      return text::kAvcAspectOutOfRange;
+      return words(text::kAvcAspectOutOfRange);
     default:
-      return Format(text::kErrorEnd, result);
+      return Format(Translate(text::kErrorEnd), result);
   }
 }
 
@@ -127,20 +128,21 @@ int PrintOutcome(Console& console, int32_t result, const ConversionJob& job, boo
       console.Print(text::kListFinished);
     } else if (result == RC_BACKUP_CREATED) {
       console.Print("\n");
-      console.PrintLine(text::kConvertedWithBackup);
+      console.PrintLine(Translate(text::kConvertedWithBackup));
     } else if (result == RC_DONE) {
       console.Print("\n");
-      console.PrintLine(text::kConverted);
+      console.PrintLine(Translate(text::kConverted));
     }
     if (!list_mode && job.headers_left > 0) {
-      console.Print(Format(text::kHeadersLeft, static_cast<unsigned long long>(job.headers_left)));
+      console.Print(Format(Translate(text::kHeadersLeft),
+                           static_cast<unsigned long long>(job.headers_left)));
     }
     return kExitSuccess;
   }
   console.Print("\n");
   console.Print(EngineFailureText(result));
   console.Print("\n");
-  console.PrintLine(Format(text::kErrorEnd, result));
+  console.PrintLine(Format(Translate(text::kErrorEnd), result));
   return CannotHandle(result) ? kExitNotMpeg : kExitFailed;
 }
 
@@ -169,7 +171,7 @@ int ReportAnalysisFailure(Console& console, AnalysisStatus status, const FileAna
       return kExitNotMpeg;
     case AnalysisStatus::kNoMpegVideo:
       if (const char* other = OtherVideoName(analysis.other_video_type)) {
-        console.Print(Format(text::kOtherVideo, other));
+        console.Print(Format(Translate(text::kOtherVideo), other));
       } else {
         console.Print(text::kNoMpegVideo);
       }
@@ -178,7 +180,7 @@ int ReportAnalysisFailure(Console& console, AnalysisStatus status, const FileAna
       console.Print(text::kNoParameterSet);
       return kExitNotMpeg;
     case AnalysisStatus::kNoAspectInfo:
-      console.PrintLine(text::kNoAspectInfo);
+      console.PrintLine(Translate(text::kNoAspectInfo));
       return kExitNotMpeg;
     case AnalysisStatus::kScrambled:
       console.Print(text::kScrambled);
@@ -197,7 +199,7 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   OpenResult opened = OpenWithRetry(path, open_hooks);
   if (!opened.opened) {
     // The specified line keeps its blank line after it; the reason comes between them.
-    console.Print(Format(text::kOpenGivenUp, static_cast<int>(opened.open_failures)));
+    console.Print(Format(Translate(text::kOpenGivenUp), static_cast<int>(opened.open_failures)));
     console.PrintLine(OpenFailureReason(opened.error) + "\n");
     return kExitFailed;
   }
@@ -210,29 +212,30 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   }
 
   if (analysis.open_failures >= 1) {
-    console.Print(Format(text::kRetryCount, static_cast<int>(analysis.open_failures)));
+    console.Print(Format(Translate(text::kRetryCount), static_cast<int>(analysis.open_failures)));
   }
-  console.Print(Format(text::kSourceAspect, AspectText(analysis, analysis.current_aspect).c_str()));
+  console.Print(Format(Translate(text::kSourceAspect),
+                       AspectText(analysis, analysis.current_aspect).c_str()));
 
   int target = analysis.automatic_target;
   if (!line.aspect_option.empty()) {
     const int number = AspectNumber(line.aspect_option);
     if (number < 0 || number > LastAspectCode(analysis)) {
       if (analysis.is_avc) {
-        console.PrintLine(text::kAvcAspectOutOfRange);
+        console.PrintLine(Translate(text::kAvcAspectOutOfRange));
       } else {
         console.Print(text::kAspectOutOfRange);
       }
-      console.Print(Format(text::kAspectGiven, number));
+      console.Print(Format(Translate(text::kAspectGiven), number));
       return kExitBadAspect;
     }
     target = number;
   } else if (analysis.is_avc && analysis.avc.automatic.kind == avc::AvcTarget::Kind::kNoEntry) {
     // 4:3 or 16:9, but no table entry gives the other shape: the user must choose.
-    console.Print(Format(text::kNoAutomaticTarget, analysis.avc.automatic.wanted));
+    console.Print(Format(Translate(text::kNoAutomaticTarget), analysis.avc.automatic.wanted));
     return kExitSameAspect;
   }
-  console.Print(Format(text::kTargetAspect, AspectText(analysis, target).c_str()));
+  console.Print(Format(Translate(text::kTargetAspect), AspectText(analysis, target).c_str()));
   if (target == analysis.current_aspect) {
     console.Print(text::kSameAspect);
     return kExitSameAspect;
@@ -244,6 +247,8 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   job.target_aspect = target;
   job.flags = static_cast<uint8_t>((line.list_mode ? FLAG_LIST_HEADERS : 0) |
                                    (line.area_search ? FLAG_AREA_SEARCH : 0));
+  job.progress_words = {Translate(text::kProgressStatus), Translate(text::kProgressTimeMinutes),
+                        Translate(text::kProgressTimeSeconds)};
   ConsoleHooks hooks(console, line.list_mode);
   // The engine works on the file the analysis read; its writes would move the last-write time,
   // which is kept as it was.
@@ -259,26 +264,27 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
 std::string OpenFailureReason(const FileError& error) {
   switch (error.kind) {
     case FileErrorKind::kBusy:
-      return text::kReasonBusy;
+      return Translate(text::kReasonBusy);
     case FileErrorKind::kInterrupted:
-      return text::kReasonInterrupted;
+      return Translate(text::kReasonInterrupted);
     case FileErrorKind::kTooManyOpenFiles:
-      return text::kReasonTooManyOpenFiles;
+      return Translate(text::kReasonTooManyOpenFiles);
     case FileErrorKind::kNotRegularFile:
-      return text::kReasonNotRegularFile;
+      return Translate(text::kReasonNotRegularFile);
     case FileErrorKind::kReadOnlyMedium:
-      return text::kReasonReadOnlyMedium;
+      return Translate(text::kReasonReadOnlyMedium);
     case FileErrorKind::kNoPermission:
-      return text::kReasonNoPermission;
+      return Translate(text::kReasonNoPermission);
     case FileErrorKind::kNotFound:
-      return text::kReasonNotFound;
+      return Translate(text::kReasonNotFound);
     case FileErrorKind::kSymlinkLoop:
-      return text::kReasonSymlinkLoop;
+      return Translate(text::kReasonSymlinkLoop);
     case FileErrorKind::kFailed:
       break;
   }
   std::string system_text = error.system_code != 0 ? SystemErrorText(error.system_code) : "";
-  return system_text.empty() ? Format(text::kReasonUnknown, error.system_code) : system_text;
+  return system_text.empty() ? Format(Translate(text::kReasonUnknown), error.system_code)
+                             : system_text;
 }
 
 int RunProgram(int argc, const char* const* argv, Console& console, const RunOptions& options) {
@@ -307,7 +313,7 @@ int RunProgram(int argc, const char* const* argv, Console& console, const RunOpt
   PrintBanner(console);
   if (!longs.unknown.empty()) {
     PrintUsage(console);
-    console.Print(Format(text::kUnknownOption, longs.unknown.c_str()));
+    console.Print(Format(Translate(text::kUnknownOption), longs.unknown.c_str()));
     return kExitNoFile;
   }
   if (longs.restore_path) {
@@ -315,7 +321,7 @@ int RunProgram(int argc, const char* const* argv, Console& console, const RunOpt
   }
   const int rest_count = static_cast<int>(longs.rest.size());
   if (rest_count <= 1) {
-    for (const char* usage_line : text::kUsage) {
+    for (const Message usage_line : text::kUsage) {
       console.Print(usage_line);
     }
     return kExitUsage;

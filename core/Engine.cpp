@@ -214,8 +214,9 @@ void Conversion::ReportMatch(uint64_t position, const std::string& list_line) {
   const uint64_t percent_position = percent_position_.value_or(position);
   const float percent = MatchPercent(percent_position, source_.size());
   const uint32_t elapsed_seconds = (TickCount() - start_tick_) / 1000;
-  hooks_.ShowMatchProgress(percent, FormatStatusText(percent),
-                           FormatTimeText(percent, elapsed_seconds), list_line);
+  hooks_.ShowMatchProgress(percent, FormatStatusText(percent, job_.progress_words),
+                           FormatTimeText(percent, elapsed_seconds, job_.progress_words),
+                           list_line);
 }
 
 bool Conversion::HandOverForMatch() {

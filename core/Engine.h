@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/ProgressText.h"
+
 namespace quadrel {
 
 class File;
@@ -42,8 +44,9 @@ struct ConversionJob {
   // MPEG-1/2: the aspect code 0-15, of which only the low four bits reach the file. H.264: the
   // aspect_ratio_idc 0-16.
   int32_t target_aspect = 0;
-  uint8_t flags = 0;           // FLAG_LIST_HEADERS | FLAG_AREA_SEARCH
-  uint64_t fail_position = 0;  // out: set only for RC_NO_START_CODE and RC_SEARCH_LIMIT
+  uint8_t flags = 0;             // FLAG_LIST_HEADERS | FLAG_AREA_SEARCH
+  uint64_t fail_position = 0;    // out: set only for RC_NO_START_CODE and RC_SEARCH_LIMIT
+  ProgressWords progress_words;  // the words of ShowMatchProgress's texts (default: Japanese)
   // out, H.264: the SPS left as they were although they are of the stream's picture size (they
   // cannot take the target in place), and the SPS that could not be read.
   uint64_t headers_left = 0;
@@ -61,7 +64,8 @@ public:
   // Whole-number percent of the file walked.
   virtual void ShowWalkProgress(uint32_t percent) = 0;
   // At each matched header, before it changes: percent, "処理中(N%)", the elapsed/remaining time
-  // text (empty at 1% or less), and the header list line (empty unless listing).
+  // text (empty at 1% or less), both in the job's progress_words, and the header list line
+  // (empty unless listing).
   virtual void ShowMatchProgress(float percent, const std::string& status_text,
                                  const std::string& time_text, const std::string& list_line) = 0;
   // Once, when the walk meets no start code: the position after the four bytes examined and the

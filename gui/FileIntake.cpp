@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "core/avc/AspectRatios.h"
 #include "core/base/TextFormat.h"
+#include "core/avc/AspectRatios.h"
 #include "core/mpeg/CodeTables.h"
 #include "gui/RowJob.h"
 
@@ -23,7 +23,7 @@ std::string FailureMessage(AnalysisStatus status, const FileAnalysis& analysis,
     case AnalysisStatus::kOk:
       break;
     case AnalysisStatus::kTrailingZeros:
-      return Format(text::kUnreadable, file_name.c_str());
+      return Format(Translate(text::kUnreadable).c_str(), file_name.c_str());
     case AnalysisStatus::kHeadBuffer:
       return text::kHeadBuffer;
     case AnalysisStatus::kHeadEmpty:
@@ -33,20 +33,20 @@ std::string FailureMessage(AnalysisStatus status, const FileAnalysis& analysis,
     case AnalysisStatus::kTailShort:
       return text::kTailShort;
     case AnalysisStatus::kNotMpeg:
-      return Format(text::kNotMpeg, file_name.c_str());
+      return Format(Translate(text::kNotMpeg).c_str(), file_name.c_str());
     case AnalysisStatus::kNoSequenceHeader:
-      return Format(text::kNoSequenceHeader, file_name.c_str());
+      return Format(Translate(text::kNoSequenceHeader).c_str(), file_name.c_str());
     case AnalysisStatus::kNoMpegVideo:
       if (const char* other = OtherVideoName(analysis.other_video_type)) {
-        return Format(text::kOtherVideo, file_name.c_str(), other);
+        return Format(Translate(text::kOtherVideo).c_str(), file_name.c_str(), other);
       }
-      return Format(text::kNoMpegVideo, file_name.c_str());
+      return Format(Translate(text::kNoMpegVideo).c_str(), file_name.c_str());
     case AnalysisStatus::kNoParameterSet:
-      return Format(text::kNoParameterSet, file_name.c_str());
+      return Format(Translate(text::kNoParameterSet).c_str(), file_name.c_str());
     case AnalysisStatus::kNoAspectInfo:
-      return Format(text::kNoAspectInfo, file_name.c_str());
+      return Format(Translate(text::kNoAspectInfo).c_str(), file_name.c_str());
     case AnalysisStatus::kScrambled:
-      return Format(text::kScrambled, file_name.c_str());
+      return Format(Translate(text::kScrambled).c_str(), file_name.c_str());
   }
   return {};
 }
@@ -54,10 +54,11 @@ std::string FailureMessage(AnalysisStatus status, const FileAnalysis& analysis,
 RowTexts RowFromAnalysis(const PathParts& parts, const FileAnalysis& analysis) {
   const std::string target = AspectText(analysis, analysis.automatic_target);
   RowTexts row;
-  row[kColumnStatus] =
-      Format(text::kWillConvert, target.c_str(), static_cast<int>(analysis.open_failures));
+  row[kColumnStatus] = Format(Translate(text::kWillConvert).c_str(), target.c_str(),
+                              static_cast<int>(analysis.open_failures));
   if (analysis.is_avc && analysis.avc.automatic.kind == avc::AvcTarget::Kind::kNoEntry) {
-    row[kColumnStatus] = Format(text::kNoAutomaticTarget, analysis.avc.automatic.wanted);
+    row[kColumnStatus] =
+        Format(Translate(text::kNoAutomaticTarget).c_str(), analysis.avc.automatic.wanted);
   }
   row[kColumnFileName] = parts.file_name;
   row[kColumnDirectory] = parts.directory;
@@ -83,26 +84,27 @@ PathParts SplitPath(const std::string& path) {
 std::string OpenFailureReason(const FileError& error) {
   switch (error.kind) {
     case FileErrorKind::kBusy:
-      return text::kReasonBusy;
+      return Translate(text::kReasonBusy);
     case FileErrorKind::kInterrupted:
-      return text::kReasonInterrupted;
+      return Translate(text::kReasonInterrupted);
     case FileErrorKind::kTooManyOpenFiles:
-      return text::kReasonTooManyOpenFiles;
+      return Translate(text::kReasonTooManyOpenFiles);
     case FileErrorKind::kNotRegularFile:
-      return text::kReasonNotRegularFile;
+      return Translate(text::kReasonNotRegularFile);
     case FileErrorKind::kReadOnlyMedium:
-      return text::kReasonReadOnlyMedium;
+      return Translate(text::kReasonReadOnlyMedium);
     case FileErrorKind::kNoPermission:
-      return text::kReasonNoPermission;
+      return Translate(text::kReasonNoPermission);
     case FileErrorKind::kNotFound:
-      return text::kReasonNotFound;
+      return Translate(text::kReasonNotFound);
     case FileErrorKind::kSymlinkLoop:
-      return text::kReasonSymlinkLoop;
+      return Translate(text::kReasonSymlinkLoop);
     case FileErrorKind::kFailed:
       break;
   }
   std::string system_text = error.system_code != 0 ? SystemErrorText(error.system_code) : "";
-  return system_text.empty() ? Format(text::kReasonUnknown, error.system_code) : system_text;
+  return system_text.empty() ? Format(Translate(text::kReasonUnknown).c_str(), error.system_code)
+                             : system_text;
 }
 
 std::string OpenAttemptText(uint32_t failures) {
@@ -113,7 +115,7 @@ IntakeResult FinishIntake(OpenResult& opened, const std::string& path) {
   const PathParts parts = SplitPath(path);
   IntakeResult result;
   if (!opened.opened) {
-    result.message = Format(text::kOpenGivenUp, parts.file_name.c_str(),
+    result.message = Format(Translate(text::kOpenGivenUp).c_str(), parts.file_name.c_str(),
                             static_cast<int>(opened.open_failures)) +
                      OpenFailureReason(opened.error);
     return result;

@@ -5,6 +5,7 @@
 #include "core/avc/AspectRatios.h"
 #include "core/io/File.h"
 #include "core/mpeg/CodeTables.h"
+#include "gui/ResultTexts.h"
 
 namespace quadrel::gui {
 
@@ -59,6 +60,7 @@ RowOutcome PerformRowJob(const RowJob& job, EngineHooks& hooks, uint32_t header_
   conversion.path = job.path;
   conversion.target_aspect = job.target_code;
   conversion.flags = job.flags;
+  conversion.progress_words = EngineProgressWords();
   if (show_phase) {
     show_phase(RowPhase::kEngineStart);
   }

@@ -8,21 +8,15 @@
 #include "gui/FileIntake.h"
 #include "gui/ResultTexts.h"
 #include "gui/RowJob.h"
+#include "gui/Translation.h"
 #include "gui/Unit1.h"
 
 namespace quadrel::gui {
-namespace {
-
-QString Text(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
-
-}  // namespace
 
 void TForm1::S1Click() {
   const QList<QTreeWidgetItem*> selected = SelectedRows();
   if (selected.size() != 1) {
-    ShowMessage(Text(text::kSelectOneRow));
+    ShowMessage(Tr(text::kSelectOneRow));
     return;
   }
   const QTreeWidgetItem* row = selected.front();
@@ -30,9 +24,10 @@ void TForm1::S1Click() {
   // The list position of a name is its code. Filling the list is not a change of the user's:
   // ComboBox1Change hears only choosing and typing.
   ComboBox1->clear();
-  for (const std::string& name : ManualTargetNames(row->text(kColumnVersion).toStdString(),
-                                                   static_cast<uint32_t>(picture.width()),
-                                                   static_cast<uint32_t>(picture.height()))) {
+  for (const std::string& name :
+       ManualTargetNames(row->text(kColumnVersion).toStdString(),
+                         static_cast<uint32_t>(picture.width()),
+                         static_cast<uint32_t>(picture.height()))) {
     ComboBox1->addItem(QString::fromStdString(name));
   }
   ComboBox1->setCurrentIndex(-1);
@@ -42,13 +37,13 @@ void TForm1::S1Click() {
 void TForm1::ComboBox1Change() {
   const QList<QTreeWidgetItem*> selected = SelectedRows();
   if (selected.isEmpty()) {
-    ShowMessage(Text(text::kNothingSelected));
+    ShowMessage(Tr(text::kNothingSelected));
     return;
   }
   const QString name = ComboBox1->currentText();
   QTreeWidgetItem* first = selected.front();
   first->setText(kColumnTargetAspect, name);
-  first->setText(kColumnStatus, name + Text(text::kWillConvertTo));
+  first->setText(kColumnStatus, QString::fromStdString(ManualTargetText(name.toStdString())));
 }
 
 void TForm1::FormKeyDown(int key) {
@@ -56,7 +51,7 @@ void TForm1::FormKeyDown(int key) {
     qDeleteAll(ListView1->selectedItems());
   }
   if (key == Qt::Key_Escape) {
-    ShowMessage(Text(text::kEscape));
+    ShowMessage(Tr(text::kEscape));
     abort_requested_ = true;
   }
 }

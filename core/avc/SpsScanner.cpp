@@ -22,16 +22,28 @@ bool StartsSps(uint8_t header) {
 size_t FindZeroPair(const uint8_t* data, size_t from, size_t to) {
   size_t k = from;
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (; k + 17 <= to; k += 16) {
+  // Bit j: the pair that starts at data[at + j].
+  const auto pairs_at = [data](size_t at) {
+    const __m128i zero = _mm_setzero_si128();
     const __m128i first =
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k)), zero);
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), zero);
     const __m128i second =
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k + 1)), zero);
-    const auto pairs = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(first, second)));
-    if (pairs != 0) {
-      return k + static_cast<size_t>(std::countr_zero(pairs));
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 1)), zero);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(first, second)));
+  };
+  if (to >= from + 17) {
+    for (; k + 17 <= to; k += 16) {
+      if (const unsigned pairs = pairs_at(k); pairs != 0) {
+        return k + static_cast<size_t>(std::countr_zero(pairs));
+      }
     }
+    // The rest in one last block that overlaps the one before (its pairs before k looked at).
+    if (k + 1 < to) {
+      const size_t last = to - 17;
+      const unsigned pairs = pairs_at(last) & ~((1u << (k - last)) - 1u);
+      return pairs != 0 ? last + static_cast<size_t>(std::countr_zero(pairs)) : to;
+    }
+    return to;
   }
 #endif
   for (; k + 1 < to; ++k) {
