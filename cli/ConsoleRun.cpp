@@ -134,8 +134,8 @@ int PrintOutcome(Console& console, int32_t result, const ConversionJob& job, boo
       console.PrintLine(Translate(text::kConverted));
     }
     if (!list_mode && job.headers_left > 0) {
-      console.Print(Format(Translate(text::kHeadersLeft),
-                           static_cast<unsigned long long>(job.headers_left)));
+      console.Print(
+          Format(Translate(text::kHeadersLeft), static_cast<unsigned long long>(job.headers_left)));
     }
     return kExitSuccess;
   }

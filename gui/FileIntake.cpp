@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "core/base/TextFormat.h"
 #include "core/avc/AspectRatios.h"
+#include "core/base/TextFormat.h"
 #include "core/mpeg/CodeTables.h"
 #include "gui/RowJob.h"
 

@@ -51,7 +51,8 @@ inline constexpr Message kOtherVideo =
 inline constexpr Message kNoParameterSet =
     QUADREL_MESSAGE("FileIntake", "%sは、H.264のシーケンスパラメータセットが見つかりません");
 inline constexpr Message kNoAspectInfo = QUADREL_MESSAGE(
-    "FileIntake", "%sは、H.264のシーケンスパラメータセットにアスペクト情報がないため変換できません");
+    "FileIntake",
+    "%sは、H.264のシーケンスパラメータセットにアスペクト情報がないため変換できません");
 // The status of an H.264 row whose automatic rule finds no target (the target is the current);
 // the shape no table value comes near ("4:3" or "16:9").
 inline constexpr Message kNoAutomaticTarget =

@@ -58,10 +58,10 @@ inline constexpr Message kSpsNoAspectInfo = QUADREL_MESSAGE(
     "ResultTexts", "H.264のシーケンスパラメータセットにアスペクト情報がないため変換できません");
 inline constexpr Message kSpsExtendedSar = QUADREL_MESSAGE(
     "ResultTexts", "Extended_SAR(255)のシーケンスパラメータセットは、その場では変換できません");
-inline constexpr Message kSpsEmulationPrevention =
-    QUADREL_MESSAGE("ResultTexts", "エミュレーション防止バイトが変わるため、その場では変換できません");
-inline constexpr Message kSpsLeft = QUADREL_MESSAGE(
-    "ResultTexts", "(変換できないシーケンスパラメータセット%llu個はそのままです)");
+inline constexpr Message kSpsEmulationPrevention = QUADREL_MESSAGE(
+    "ResultTexts", "エミュレーション防止バイトが変わるため、その場では変換できません");
+inline constexpr Message kSpsLeft =
+    QUADREL_MESSAGE("ResultTexts", "(変換できないシーケンスパラメータセット%llu個はそのままです)");
 // The planned target after a manual change, with the chosen name.
 inline constexpr Message kWillConvertTo = QUADREL_MESSAGE("ResultTexts", "%sに変換します");
 

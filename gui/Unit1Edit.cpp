@@ -24,10 +24,9 @@ void TForm1::S1Click() {
   // The list position of a name is its code. Filling the list is not a change of the user's:
   // ComboBox1Change hears only choosing and typing.
   ComboBox1->clear();
-  for (const std::string& name :
-       ManualTargetNames(row->text(kColumnVersion).toStdString(),
-                         static_cast<uint32_t>(picture.width()),
-                         static_cast<uint32_t>(picture.height()))) {
+  for (const std::string& name : ManualTargetNames(row->text(kColumnVersion).toStdString(),
+                                                   static_cast<uint32_t>(picture.width()),
+                                                   static_cast<uint32_t>(picture.height()))) {
     ComboBox1->addItem(QString::fromStdString(name));
   }
   ComboBox1->setCurrentIndex(-1);

@@ -13,6 +13,7 @@
 
 #include "tests/e2e/ConsoleRunSupport.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TsBuilder.h"
 
 namespace quadrel::test {
 namespace {
@@ -197,13 +198,25 @@ TEST_F(ConsoleLanguageTest, EveryOutcomeInBothLanguages) {
        5,
        "MPEGではありません\n",
        "Not MPEG\n"},
-      {"no MPEG video",
-       "ts_h264.ts",
+      {"video of another kind",
+       "",
+       [](const std::string& folder) {
+         TsBuilder hevc;
+         hevc.Pat({{1, 0x1000}}).Pmt(0x1000, 1, 0x100, {{0x24, 0x100}});
+         hevc.Pes(0x100, Concat({{0x00, 0x00, 0x00, 0x01, 0x46, 0x01}, PictureData(2000)}));
+         WriteFile(folder + "/clip.mpg", hevc.bytes());
+       },
+       {"<dir>/clip.mpg"},
+       5,
+       "HEVCのビデオには対応していません\n",
+       "HEVC video is not supported\n"},
+      {"H.264 without aspect",
+       "avc_noaspect.264",
        none,
        {"<dir>/clip.mpg"},
        5,
-       "MPEG-1/MPEG-2のビデオがありません\n",
-       "No MPEG-1/MPEG-2 video\n"},
+       "H.264のシーケンスパラメータセットにアスペクト情報がないため変換できません\n",
+       "The H.264 sequence parameter set declares no aspect, so it cannot be converted\n"},
       {"cannot be opened",
        "",
        [](const std::string& folder) { std::filesystem::create_directory(folder + "/clip.mpg"); },
