@@ -330,5 +330,32 @@ TEST_F(AvcEngine, AnSpsCutByLostPacketsChangesOnlyWhereItsFieldWasRead) {
   EXPECT_EQ(ChangedPositions(before, out.video), expected);
 }
 
+// A stop ends the walk where it is: an SPS whose end the walk did not reach stays as it is (the
+// bare stream is polled once per MiB; the second SPS runs across the first MiB's end).
+TEST_F(AvcEngine, AStopLeavesTheSpsItCutAsItIs) {
+  const Bytes first = AnnexB({SpsNal(Hd(14)), SliceNal(1000)});
+  const Bytes second = AnnexB({SpsNal(Hd(14, 3))});
+  Bytes stream = first;
+  // The second SPS's start code and its first twelve bytes (its field among them) in the first MiB.
+  const Bytes filler = AnnexB({SliceNal(1048576 - first.size() - 5 - 4 - 12)});
+  stream.insert(stream.end(), filler.begin(), filler.end());
+  const size_t second_at = stream.size();
+  stream.insert(stream.end(), second.begin(), second.end());
+  const Bytes rest = AnnexB({SliceNal(5000)});
+  stream.insert(stream.end(), rest.begin(), rest.end());
+  ASSERT_EQ(second_at + 4 + 12, 1048576u);
+  ASSERT_GT(second_at + second.size(), 1048576u);
+
+  RecordingHooks hooks;
+  hooks.StopAtAbortPoll(2);  // after the first MiB
+  video_path_ = dir_.File("clip.264");
+  const Outcome out = Convert(stream, 1, 0, kDefaultHeaderSearchLimit, kDefaultReadBlockSize,
+                              &hooks);
+  EXPECT_EQ(out.rc, RC_BACKUP_CREATED);
+  const std::vector<uint64_t> changed = ChangedPositions(stream, out.video);
+  ASSERT_EQ(changed.size(), 1u);  // the first SPS's whole field byte
+  EXPECT_LT(changed[0], first.size());
+}
+
 }  // namespace
 }  // namespace quadrel::test
