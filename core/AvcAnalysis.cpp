@@ -56,8 +56,11 @@ AnalysisStatus AnalyzeAvcHead(std::span<const uint8_t> head, FileAnalysis& analy
   if (!BeginsAsAvcStream(head)) {
     return AnalysisStatus::kNoSequenceHeader;
   }
-  return TakeBareStream(FindFirstSps(head, ConversionHeaderWindow(analysis.file_size).limit),
-                        analysis);
+  // The head holds the file's data up to the trailing zeros, which the conversion reads too:
+  // zero bytes after an SPS end it as the stream's end does.
+  const bool stream_ends = head.size() + analysis.trailing_zeros >= analysis.file_size;
+  return TakeBareStream(
+      FindFirstSps(head, ConversionHeaderWindow(analysis.file_size).limit, stream_ends), analysis);
 }
 
 AnalysisStatus AnalyzeAvcFile(ByteSource& source, FileAnalysis& analysis) {

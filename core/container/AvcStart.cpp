@@ -75,13 +75,14 @@ bool BeginsAsAvcStream(std::span<const uint8_t> head) {
   return avc::IsNalHeader(header) && type >= 1 && type <= kLastNalTypeOfTheStandard;
 }
 
-std::optional<FirstSps> FindFirstSps(std::span<const uint8_t> bytes, uint64_t limit) {
+std::optional<FirstSps> FindFirstSps(std::span<const uint8_t> bytes, uint64_t limit,
+                                     bool stream_ends) {
   const auto count = static_cast<size_t>(std::min<uint64_t>(bytes.size(), limit));
   avc::SpsScanner scanner;
   FirstSpsFinder finder;
   if (scanner.Feed(bytes.data(), count, 0, finder)) {
-    // Cut off by the limit, or ended by the stream's end.
-    scanner.Break(finder, /*end_of_stream=*/count == bytes.size() && count < limit);
+    // Ended by the stream's end, or cut off by the limit.
+    scanner.Break(finder, /*end_of_stream=*/stream_ends && count == bytes.size());
   }
   return finder.found();
 }

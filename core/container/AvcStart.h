@@ -43,8 +43,9 @@ private:
 bool BeginsAsAvcStream(std::span<const uint8_t> head);
 
 // The first SPS within the stream bytes [0, limit), fed from `bytes` (one piece, file position 0
-// at its start). An SPS must lie wholly within them.
-std::optional<FirstSps> FindFirstSps(std::span<const uint8_t> bytes, uint64_t limit);
+// at its start; `stream_ends` when the stream ends with them). An SPS must lie wholly within them.
+std::optional<FirstSps> FindFirstSps(std::span<const uint8_t> bytes, uint64_t limit,
+                                     bool stream_ends);
 // The same over the file behind `source` (a bare stream); `read_failed` is set when a read failed.
 std::optional<FirstSps> FindFirstSpsInFile(ByteSource& source, uint64_t limit, bool& read_failed);
 
