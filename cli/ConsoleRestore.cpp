@@ -1,8 +1,8 @@
 #include "cli/ConsoleRestore.h"
 
 #include "cli/ConsoleRun.h"
-#include "core/LargeFile.h"
-#include "core/Restore.h"
+#include "core/io/File.h"
+#include "core/undo/Restore.h"
 
 namespace quadrel::cli {
 namespace {
@@ -32,13 +32,16 @@ int RunRestore(const std::string& path, Console& console) {
   }
   console.Print(Format(text::kRestoreTarget, path.c_str()));
   // The name is taken as it stands: a restore writes into exactly the file it names.
-  if (NameExists(path.c_str()) != 0) {
+  if (!File::NameExists(path)) {
     console.Print(text::kRestoreNoSuchFile);
     return kExitNoFile;
   }
 
   const RestoreResult result = RestoreFile(path, {}, /*keep_last_write_time=*/true);
   console.Print(OutcomeText(result.status));
+  if (result.status == RestoreStatus::kOpenFailed) {
+    console.PrintLine(OpenFailureReason(result.open_error));
+  }
   return result.status == RestoreStatus::kRestored ? kExitSuccess : kExitFailed;
 }
 

@@ -6,9 +6,9 @@
 #include "cli/CommandLine.h"
 #include "cli/ConsoleRestore.h"
 #include "core/Analysis.h"
-#include "core/CodeTables.h"
 #include "core/Engine.h"
-#include "core/File.h"
+#include "core/io/File.h"
+#include "core/mpeg/CodeTables.h"
 
 namespace quadrel::cli {
 namespace {
@@ -82,32 +82,6 @@ void PrintEchoes(Console& console, const CommandLine& line) {
   for (char option : line.echoed) {
     console.Print(option == 'l' ? text::kOptionL : option == 'o' ? text::kOptionO : text::kOptionR);
   }
-}
-
-// Why an open failed, in the console's words.
-std::string OpenFailureReason(const FileError& error) {
-  switch (error.kind) {
-    case FileErrorKind::kBusy:
-      return text::kReasonBusy;
-    case FileErrorKind::kInterrupted:
-      return text::kReasonInterrupted;
-    case FileErrorKind::kTooManyOpenFiles:
-      return text::kReasonTooManyOpenFiles;
-    case FileErrorKind::kNotRegularFile:
-      return text::kReasonNotRegularFile;
-    case FileErrorKind::kReadOnlyMedium:
-      return text::kReasonReadOnlyMedium;
-    case FileErrorKind::kNoPermission:
-      return text::kReasonNoPermission;
-    case FileErrorKind::kNotFound:
-      return text::kReasonNotFound;
-    case FileErrorKind::kSymlinkLoop:
-      return text::kReasonSymlinkLoop;
-    case FileErrorKind::kFailed:
-      break;
-  }
-  std::string system_text = error.system_code != 0 ? SystemErrorText(error.system_code) : "";
-  return system_text.empty() ? Format(text::kReasonUnknown, error.system_code) : system_text;
 }
 
 // The message for an engine failure; every code the engine does not name gets "エラー終了(%d)".
@@ -247,6 +221,32 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
 
 }  // namespace
 
+// Why an open failed, in the console's words.
+std::string OpenFailureReason(const FileError& error) {
+  switch (error.kind) {
+    case FileErrorKind::kBusy:
+      return text::kReasonBusy;
+    case FileErrorKind::kInterrupted:
+      return text::kReasonInterrupted;
+    case FileErrorKind::kTooManyOpenFiles:
+      return text::kReasonTooManyOpenFiles;
+    case FileErrorKind::kNotRegularFile:
+      return text::kReasonNotRegularFile;
+    case FileErrorKind::kReadOnlyMedium:
+      return text::kReasonReadOnlyMedium;
+    case FileErrorKind::kNoPermission:
+      return text::kReasonNoPermission;
+    case FileErrorKind::kNotFound:
+      return text::kReasonNotFound;
+    case FileErrorKind::kSymlinkLoop:
+      return text::kReasonSymlinkLoop;
+    case FileErrorKind::kFailed:
+      break;
+  }
+  std::string system_text = error.system_code != 0 ? SystemErrorText(error.system_code) : "";
+  return system_text.empty() ? Format(text::kReasonUnknown, error.system_code) : system_text;
+}
+
 int RunProgram(int argc, const char* const* argv, Console& console, const RunOptions& options) {
   const LongOptions longs = ScanLongOptions(argc, argv);
   if (!SelectOutputCharset(longs, options, console)) {
@@ -287,7 +287,7 @@ int RunProgram(int argc, const char* const* argv, Console& console, const RunOpt
     return kExitUsage;
   }
   const CommandLine line = ScanArguments(rest_count, longs.rest.data(),
-                                         [](const char* path) { return EntryExists(path); });
+                                         [](const char* path) { return File::EntryExists(path); });
   PrintEchoes(console, line);
   if (!line.file_found) {
     console.Print(text::kNoFile);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/ConsoleText.h"
+#include "core/io/FileError.h"
 
 namespace quadrel::cli {
 
@@ -28,6 +29,9 @@ struct RunOptions {
   // The value of QUADREL_OUTPUT_CHARSET; empty when it is unset or empty.
   std::string charset_variable;
 };
+
+// Why an open failed, in the console's words (the line printed under the open failure).
+std::string OpenFailureReason(const FileError& error);
 
 // Runs quadrelcmd with its arguments and returns the exit code. Writes only to `console`.
 int RunProgram(int argc, const char* const* argv, Console& console, const RunOptions& options);

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/TextFormat.h"
+#include "core/base/TextFormat.h"
 #include "quadrel/Version.h"
 
 namespace quadrel::cli {

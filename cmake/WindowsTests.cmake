@@ -19,30 +19,30 @@ set(QUADREL_SAMPLES_DIR ${CMAKE_BINARY_DIR}/samples)
 # helpers and no host tools.
 
 add_executable(quadrel_core_tests
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/container/ContainerTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/container/TransportStreamTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/container/TsPacketTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/container/TsProbeSamplesTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/container/TsTablesTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/container/WalkerTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/io/FileTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/io/LargeFileTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/io/OpenFailureTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/mpeg/BitFieldsTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/mpeg/CodeTablesTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/mpeg/HeaderMatcherTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/undo/RestoreTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/undo/SideFilesTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/AnalysisSamplesTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/AnalysisTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/AnalysisTsTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/unit/core/BitFieldsTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/unit/core/CodeTablesTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/unit/core/ContainerTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/EngineFailureTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/EnginePropertyTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/EngineSamplesTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/EngineTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/EngineTsTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/unit/core/FileTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/unit/core/HeaderMatcherTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/unit/core/LargeFileTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/OwnFormerByteTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/unit/core/OpenFailureTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/unit/core/ProbeTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/unit/core/RestoreTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/unit/core/SideFilesTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/unit/core/TransportStreamTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/unit/core/TsPacketTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/unit/core/TsProbeSamplesTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/unit/core/TsTablesTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/unit/core/WalkerTest.cpp)
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/ProbeTest.cpp)
 target_link_libraries(quadrel_core_tests PRIVATE quadrel_test_support GTest::gtest_main
                                                  quadrel_warnings)
 # Tests left to the Linux build, where they run in full:

@@ -5,11 +5,11 @@
 #include <new>
 #include <utility>
 
-#include "core/ByteSource.h"
-#include "core/Clock.h"
-#include "core/CodeTables.h"
-#include "core/Container.h"
-#include "core/TsProbe.h"
+#include "core/container/Container.h"
+#include "core/container/TsProbe.h"
+#include "core/io/ByteSource.h"
+#include "core/io/Clock.h"
+#include "core/mpeg/CodeTables.h"
 
 namespace quadrel {
 namespace {
@@ -46,7 +46,7 @@ void PlaceBuffers(FileAnalysis& analysis) {
 }
 
 // The analysis of a file that does not begin 00 00 01: a transport stream, or not MPEG.
-AnalysisStatus AnalyzeTransportStream(LargeFile& file, FileAnalysis& analysis) {
+AnalysisStatus AnalyzeTransportStream(File& file, FileAnalysis& analysis) {
   ByteSource source(file, analysis.file_size, kTsReadBlockBytes);
   if (!source.Allocate()) {
     return AnalysisStatus::kHeadBuffer;
@@ -133,15 +133,11 @@ OpenResult OpenWithRetry(const char* path, const OpenHooks& hooks) {
 }
 
 AnalysisStatus AnalyzeFile(File& file, FileAnalysis& analysis) {
-  return AnalyzeFile(file.raw(), nullptr, analysis);
-}
-
-AnalysisStatus AnalyzeFile(LargeFile& file, const char* /*path*/, FileAnalysis& analysis) {
   const uint32_t open_failures = analysis.open_failures;
   analysis = FileAnalysis{};
   analysis.open_failures = open_failures;
 
-  analysis.file_size = file.size;
+  analysis.file_size = file.size();
   const std::optional<int64_t> trailing_zeros = CountTrailingZeros(file);
   if (!trailing_zeros) {
     return AnalysisStatus::kTrailingZeros;
@@ -158,8 +154,7 @@ AnalysisStatus AnalyzeFile(LargeFile& file, const char* /*path*/, FileAnalysis& 
   if (analysis.head_length == 0) {
     return AnalysisStatus::kHeadEmpty;
   }
-  Seek(file, 0, SeekOrigin::kBegin);
-  const uint32_t head_read = Read(file, head.get(), analysis.head_length);
+  const uint32_t head_read = file.ReadAt(0, head.get(), analysis.head_length);
   if (head_read == 0) {
     return AnalysisStatus::kHeadEmpty;
   }
@@ -167,8 +162,8 @@ AnalysisStatus AnalyzeFile(LargeFile& file, const char* /*path*/, FileAnalysis& 
     return AnalysisStatus::kTailBuffer;
   }
   if (analysis.tail_length > 0) {
-    if (Seek(file, analysis.tail_offset, SeekOrigin::kBegin) != analysis.tail_offset ||
-        Read(file, tail.get(), analysis.tail_length) != analysis.tail_length) {
+    if (file.ReadAt(static_cast<uint64_t>(analysis.tail_offset), tail.get(),
+                    analysis.tail_length) != analysis.tail_length) {
       return AnalysisStatus::kTailShort;
     }
   }

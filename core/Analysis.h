@@ -6,10 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "core/File.h"
-#include "core/FileError.h"
-#include "core/LargeFile.h"
 #include "core/Probe.h"
+#include "core/io/File.h"
+#include "core/io/FileError.h"
 
 namespace quadrel {
 
@@ -80,10 +79,6 @@ struct FileAnalysis {
 // first clock reference there and the last one in the tail (the program's PCR PID). A read buffer
 // of a MiB is allocated for that, and released.
 AnalysisStatus AnalyzeFile(File& file, FileAnalysis& analysis);
-
-// The same on a plain LargeFile the caller opened and closes. `path` names it; everything is
-// read through the handle.
-AnalysisStatus AnalyzeFile(LargeFile& file, const char* path, FileAnalysis& analysis);
 
 // MPEG-1: always 12. MPEG-2: 2 <-> 3, any other code unchanged.
 int32_t AutomaticTarget(int32_t mpeg_version, uint8_t current_aspect);

@@ -10,12 +10,12 @@
 #include <memory>
 #include <optional>
 
-#include "core/ByteSource.h"
 #include "core/Engine.h"
-#include "core/File.h"
-#include "core/HeaderMatcher.h"
-#include "core/SideFiles.h"
-#include "core/Walker.h"
+#include "core/container/Walker.h"
+#include "core/io/ByteSource.h"
+#include "core/io/File.h"
+#include "core/mpeg/HeaderMatcher.h"
+#include "core/undo/SideFiles.h"
 
 namespace quadrel {
 

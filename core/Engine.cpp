@@ -6,13 +6,12 @@
 #include <system_error>
 #include <utility>
 
-#include "core/Clock.h"
 #include "core/Conversion.h"
-#include "core/File.h"
-#include "core/HeaderMatcher.h"
-#include "core/LargeFile.h"
 #include "core/ProgressText.h"
-#include "core/SideFiles.h"
+#include "core/io/Clock.h"
+#include "core/io/File.h"
+#include "core/mpeg/HeaderMatcher.h"
+#include "core/undo/SideFiles.h"
 
 namespace quadrel {
 
@@ -26,7 +25,7 @@ Conversion::Conversion(File& video, ConversionJob& job, EngineHooks& hooks,
       area_search_((job.flags & FLAG_AREA_SEARCH) != 0),
       // The next block is read while the matcher scans this one; that pays only over several
       // blocks of a whole MiB or more.
-      source_(video.raw(), video.size(), read_block_size,
+      source_(video, video.size(), read_block_size,
               read_block_size >= kDefaultReadBlockSize && video.size() > 2 * read_block_size) {}
 
 int32_t Conversion::Run() {
@@ -59,7 +58,7 @@ int32_t Conversion::Prepare() {
   } else {
     const std::string backup_path = *base + kBackupFileExtension;
     // The name as it stands: a wildcard pattern must not take another file's backup for this one.
-    if (NameExists(backup_path.c_str()) == 0) {
+    if (File::NameExists(backup_path)) {
       RemoveLeftoverBackupTemp(backup_path);  // of a conversion killed before its first match
     } else {
       // Its first line: byte 7 of the first header as found, aspect and frame-rate code.

@@ -4,10 +4,9 @@
 #include <memory>
 #include <new>
 
-#include "core/Container.h"
-#include "core/File.h"
-#include "core/LargeFile.h"
-#include "core/StartCodes.h"
+#include "core/container/Container.h"
+#include "core/io/File.h"
+#include "core/mpeg/StartCodes.h"
 
 namespace quadrel {
 namespace {
@@ -41,16 +40,16 @@ std::optional<int64_t> CountTrailingZeros(const char* path) {
   if (!file) {
     return std::nullopt;
   }
-  return CountTrailingZeros(file->raw());
+  return CountTrailingZeros(*file);
 }
 
-std::optional<int64_t> CountTrailingZeros(LargeFile& file) {
-  const int64_t end = Seek(file, 0, SeekOrigin::kEnd);
-  if (end <= 0) {
+std::optional<int64_t> CountTrailingZeros(File& file) {
+  const std::optional<uint64_t> end = file.CurrentSize();
+  if (!end || *end == 0) {
     // Nothing to read: an empty file has no data end to find.
     return std::nullopt;
   }
-  const auto size = static_cast<uint64_t>(end);
+  const uint64_t size = *end;
   const uint32_t buffer_bytes =
       size < kZeroScanChunkBytes ? static_cast<uint32_t>(size) : kZeroScanChunkBytes;
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_bytes]);
@@ -63,12 +62,9 @@ std::optional<int64_t> CountTrailingZeros(LargeFile& file) {
   while (remaining > 0) {
     const uint32_t chunk =
         remaining < buffer_bytes ? static_cast<uint32_t>(remaining) : buffer_bytes;
-    const int64_t chunk_start = static_cast<int64_t>(size - scanned - chunk);
-    if (Seek(file, chunk_start, SeekOrigin::kBegin) != chunk_start) {
-      return std::nullopt;
-    }
+    const uint64_t chunk_start = size - scanned - chunk;
     // A short read (the file shrank meanwhile) would leave bytes of the chunk unknown.
-    if (Read(file, buffer.get(), chunk) != chunk) {
+    if (file.ReadAt(chunk_start, buffer.get(), chunk) != chunk) {
       return std::nullopt;
     }
     for (uint32_t j = chunk; j-- > 0;) {

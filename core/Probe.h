@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "core/BitFields.h"
-#include "core/LargeFile.h"
+#include "core/io/File.h"
+#include "core/mpeg/BitFields.h"
 
 namespace quadrel {
 
@@ -38,8 +38,8 @@ struct ProbeRecord {
 // open: the file may have changed since); the whole size when every byte is zero. nullopt when its
 // chunk buffer cannot be allocated or a chunk cannot be read whole, which includes every empty
 // file. Reads backwards in chunks of at most 1 MiB, stopping at the first chunk that holds a
-// nonzero byte; moves the file pointer.
-std::optional<int64_t> CountTrailingZeros(LargeFile& file);
+// nonzero byte.
+std::optional<int64_t> CountTrailingZeros(File& file);
 
 // The same on the file at `path`, opened for reading only and closed again; nullopt also when it
 // cannot be opened.

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "core/CodeTables.h"
-#include "core/TextFormat.h"
+#include "core/base/TextFormat.h"
+#include "core/mpeg/CodeTables.h"
 
 namespace quadrel::gui {
 namespace {

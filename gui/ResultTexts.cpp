@@ -2,7 +2,7 @@
 
 #include "core/Engine.h"
 #include "core/ProgressText.h"
-#include "core/TextFormat.h"
+#include "core/base/TextFormat.h"
 #include "gui/RowJob.h"
 
 namespace quadrel::gui {

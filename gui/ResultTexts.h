@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/Restore.h"
+#include "core/undo/Restore.h"
 
 namespace quadrel::gui {
 

@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "core/CodeTables.h"
-#include "core/File.h"
+#include "core/io/File.h"
+#include "core/mpeg/CodeTables.h"
 
 namespace quadrel::gui {
 

@@ -22,7 +22,7 @@
 
 #include <algorithm>
 
-#include "core/CodeTables.h"
+#include "core/mpeg/CodeTables.h"
 #include "gui/FileIntake.h"
 #include "gui/FormFont.h"
 #include "gui/Unit1.h"

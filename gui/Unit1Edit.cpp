@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QTreeWidget>
 
-#include "core/CodeTables.h"
+#include "core/mpeg/CodeTables.h"
 #include "gui/FileIntake.h"
 #include "gui/ResultTexts.h"
 #include "gui/RowJob.h"

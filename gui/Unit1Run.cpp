@@ -16,8 +16,8 @@
 #include <exception>
 #include <utility>
 
-#include "core/Clock.h"
-#include "core/Restore.h"
+#include "core/io/Clock.h"
+#include "core/undo/Restore.h"
 #include "gui/FileIntake.h"
 #include "gui/QtEngineHooks.h"
 #include "gui/ResultTexts.h"

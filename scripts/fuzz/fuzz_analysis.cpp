@@ -10,8 +10,8 @@
 #include <string>
 
 #include "core/Analysis.h"
-#include "core/LargeFile.h"
 #include "core/Probe.h"
+#include "core/io/platform/LargeFile.h"
 #include "scripts/fuzz/FuzzSupport.h"
 
 namespace {
@@ -68,13 +68,13 @@ void Analyze(const uint8_t* data, size_t size) {
   static fuzz::Workspace workspace;
   static const std::string path = workspace.File("clip.mpg");
   fuzz::WriteBytes(path, data, size);
-  LargeFile file;
-  if (Open(file, path.c_str(), AccessMode::kReadWrite) != 0) {
+  auto file = File::Open(path, AccessMode::kReadWrite);
+  if (!file) {
     fuzz::Violation("the file just written does not open");
   }
   FileAnalysis analysis;
-  const AnalysisStatus status = AnalyzeFile(file, path.c_str(), analysis);
-  Close(file);
+  const AnalysisStatus status = AnalyzeFile(*file, analysis);
+  file->Close();
   if (status == AnalysisStatus::kTrailingZeros && size != 0) {
     fuzz::Violation("trailing zeros not counted in a readable file");
   }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/SideFiles.h"
+#include "core/undo/SideFiles.h"
 #include "scripts/fuzz/FuzzSupport.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/Engine.h"
-#include "core/SideFiles.h"
+#include "core/undo/SideFiles.h"
 #include "scripts/fuzz/FuzzSupport.h"
 #include "scripts/fuzz/IoWatch.h"
 #include "tests/hardening/EngineProperties.h"

@@ -159,6 +159,17 @@ TEST_F(ConsoleRestoreTest, OutcomesAndExitCodes) {
   }
 }
 
+TEST_F(ConsoleRestoreTest, AVideoThatWillNotOpenIsReportedWithTheReason) {
+  // A folder of the video's name with a backup file beside it: the open fails, and says why.
+  const std::string video = dir_.File("clip.mpg");
+  std::filesystem::create_directory(video);
+  WriteText(dir_.File("clip.ini"), "36\r\n");
+  const ProcessResult run = RunQuadrelcmd({"--restore", video});
+  EXPECT_EQ(run.exit_code, 6);
+  EXPECT_EQ(run.output, RestoreOutput(video, ToCp932("ファイルをオープンできません(R/W)\n"
+                                                     "通常のファイルではありません\n")));
+}
+
 TEST_F(ConsoleRestoreTest, UnknownLongOptionsAreRefused) {
   const std::string video = Copy("dvd_ntsc_43.mpg", "clip.mpg");
   ASSERT_FALSE(video.empty());

@@ -1,5 +1,6 @@
-// Shared by the console end-to-end tests of the long options: running quadrelcmd with its
-// output kept as raw bytes, and copies of the FFmpeg samples with a known old modification time.
+// Shared by the console end-to-end tests: running quadrelcmd with its output kept as raw bytes or
+// read back as text, progress masked, and copies of the FFmpeg samples with a known old
+// modification time.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -40,10 +41,25 @@ inline ProcessResult RunQuadrelcmd(const std::vector<std::string>& args,
   return result;
 }
 
-// Replaces each progress report ("処理中(N%) time\r") by "<progress>\r" after checking its form.
+// quadrelcmd's exit code and its output as UTF-8 text, after checking that the output is exactly
+// the code page 932 bytes of that text.
+struct ConsoleOutcome {
+  int exit_code;
+  std::string text;
+};
+inline ConsoleOutcome RunQuadrelcmdText(const std::vector<std::string>& args) {
+  const ProcessResult result = RunQuadrelcmd(args);
+  const std::string text = FromCp932(result.output);
+  EXPECT_EQ(ToCp932(text), result.output) << "output must be the stored CP932 bytes";
+  return {result.exit_code, text};
+}
+
+// Replaces each progress report ("処理中(N%) time\r", with its header list line under -l) by
+// "<progress>\r" after checking its form.
 inline std::string MaskConsoleProgress(const std::string& text) {
   static const std::regex progress(
-      "処理中\\((100|[1-9]?[0-9])%\\) (経過/残り時間 [0-9]+:[0-9]{2}/約[0-9]+(分|秒))?\r");
+      "処理中\\((100|[1-9]?[0-9])%\\) (経過/残り時間 [0-9]+:[0-9]{2}/約[0-9]+(分|秒))?"
+      "( +[ 0-9]{12,} [0-9a-f]{8,} [0-9a-f]{2} [0-9a-f]{2} [0-9a-f]{2} [0-9a-f]{2} \\([-*]\\))?\r");
   return std::regex_replace(text, progress, "<progress>\r");
 }
 

@@ -7,35 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/ConsoleRunSupport.h"
 #include "tests/support/TestFiles.h"
 
 namespace quadrel::test {
 namespace {
-
-const std::string kBanner =
-    "\n-------------------------------------------------\nQuadrel CUI版 v0.51\n";
-
-// Runs quadrelcmd and checks that its output is exactly code page 932; returns it as UTF-8.
-struct Outcome {
-  int exit_code;
-  std::string text;
-};
-
-Outcome Quadrelcmd(const std::vector<std::string>& args) {
-  const ProcessResult result = RunProcess(BinaryPath("quadrelcmd"), args);
-  EXPECT_EQ(result.errors, "") << "nothing may go to standard error";
-  const std::string text = FromCp932(result.output);
-  EXPECT_EQ(ToCp932(text), result.output) << "output must be the stored CP932 bytes";
-  return {result.exit_code, text};
-}
-
-// Replaces each progress report ("処理中(N%) time\r") by "<progress>\r" after checking its form.
-std::string MaskProgress(const std::string& text) {
-  static const std::regex progress(
-      "処理中\\((100|[1-9]?[0-9])%\\) (経過/残り時間 [0-9]+:[0-9]{2}/約[0-9]+(分|秒))?"
-      "( +[ 0-9]{12,} [0-9a-f]{8,} [0-9a-f]{2} [0-9a-f]{2} [0-9a-f]{2} [0-9a-f]{2} \\([-*]\\))?\r");
-  return std::regex_replace(text, progress, "<progress>\r");
-}
 
 std::string Repeat(const std::string& piece, size_t count) {
   std::string out;
@@ -44,21 +20,8 @@ std::string Repeat(const std::string& piece, size_t count) {
   return out;
 }
 
-class ConsoleTest : public ::testing::Test {
+class ConsoleTest : public ConsoleRunFixture {
 protected:
-  // Copies a sample into the temporary folder, with an old modification time to check against.
-  std::string Copy(const std::string& sample, const std::string& name) {
-    const std::string source = SamplePath(sample);
-    if (source.empty()) {
-      ADD_FAILURE() << "sample missing: " << sample;
-      return {};
-    }
-    const std::string path = dir_.File(name);
-    std::filesystem::copy_file(source, path);
-    SetModificationTimeNs(path, kOldTime);
-    return path;
-  }
-
   static std::string InfoLine(const std::string& prefix, const std::string& path) {
     std::string size = std::to_string(std::filesystem::file_size(path));
     for (int i = static_cast<int>(size.size()) - 3; i > 0; i -= 3) {
@@ -66,27 +29,10 @@ protected:
     }
     return prefix + " [0-9]+\\.[0-9]{2}kbps [0-9]+:[0-9]{2}:[0-9]{2}\\.[0-9]{3} " + size + "\n";
   }
-
-  static constexpr int64_t kOldTime = 981173045123456789;  // 2001-02-03, with nanoseconds
-  TempDir dir_;
 };
 
 TEST_F(ConsoleTest, BannerUsageAndArgumentScan) {
-  const std::string usage =
-      "コマンドライン >quadrelcmd [-o -l -r] ファイル名(xxx.mpg)\n"
-      "オプション説明\n"
-      "-l sequence headerのリストアップ\n"
-      "-onn 出力アスペクト比の指定(nnはアスペクトの番号)\n"
-      "MPEG-1の場合、VideoCD規格は12\n"
-      "MPEG-2の場合、4:3が2,16:9が3\n"
-      "例) quadrelcmd -o3 mpeg2file.mpg\n"
-      "mpeg2file.mpgを16:9に変換します。\n"
-      "-r ヘッダー範囲検索をする\n"
-      "※範囲長は、256バイト(固定)\n\n"
-      "オプションを指定しない場合\n"
-      "MPEG1...VCD規格(4:3)へ変換\n"
-      "MPEG2...4:3<-->16:9を相互変換\n\n"
-      "エラー:ファイル名が指定されていません\n\n";
+  const std::string usage = kConsoleUsage + "エラー:ファイル名が指定されていません\n\n";
   const std::string empty = dir_.File("empty.mpg");
   WriteFile(empty, {});
   struct Case {
@@ -95,19 +41,19 @@ TEST_F(ConsoleTest, BannerUsageAndArgumentScan) {
     std::string text;
   };
   const Case cases[] = {
-      {{}, 1, kBanner + usage},
-      {{"-l"}, 2, kBanner + "-l オプションセット\nファイルが指定されていません\n"},
+      {{}, 1, kConsoleBanner + usage},
+      {{"-l"}, 2, kConsoleBanner + "-l オプションセット\nファイルが指定されていません\n"},
       {{"-x", "-L", "-o3", "-rr", "nothing-here.mpg"},
        2,
-       kBanner + "-o オプションセット\n-r オプションセット\nファイルが指定されていません\n"},
+       kConsoleBanner + "-o オプションセット\n-r オプションセット\nファイルが指定されていません\n"},
       // An empty file ends without a message.
-      {{"-l", empty}, 1, kBanner + "-l オプションセット\n"},
+      {{"-l", empty}, 1, kConsoleBanner + "-l オプションセット\n"},
       // Arguments after the file are never looked at.
-      {{empty, "-l"}, 1, kBanner},
+      {{empty, "-l"}, 1, kConsoleBanner},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    const Outcome run = Quadrelcmd(c.args);
+    const ConsoleOutcome run = RunQuadrelcmdText(c.args);
     EXPECT_EQ(run.exit_code, c.exit_code);
     EXPECT_EQ(run.text, c.text);
   }
@@ -119,14 +65,14 @@ TEST_F(ConsoleTest, ConvertsDvdProgramStreamAndKeepsItsTime) {
   const std::vector<uint64_t> headers = FindSequenceHeaders(before);
   ASSERT_GT(headers.size(), 2u);
 
-  const Outcome run = Quadrelcmd({path});
+  const ConsoleOutcome run = RunQuadrelcmdText({path});
   EXPECT_EQ(run.exit_code, 0);
-  const std::string expected = "^" + kBanner + "変換元アスペクト:4:3\n変換先アスペクト:16:9\n" +
-                               InfoLine("MPEG-2 720x480 29\\.97fps", path) +
-                               Repeat("<progress>\r", headers.size()) +
-                               "\n変換済\\(iniファイル作成\\)\n$";
-  EXPECT_TRUE(std::regex_search(MaskProgress(run.text), std::regex(expected)))
-      << MaskProgress(run.text);
+  const std::string expected =
+      "^" + kConsoleBanner + "変換元アスペクト:4:3\n変換先アスペクト:16:9\n" +
+      InfoLine("MPEG-2 720x480 29\\.97fps", path) + Repeat("<progress>\r", headers.size()) +
+      "\n変換済\\(iniファイル作成\\)\n$";
+  EXPECT_TRUE(std::regex_search(MaskConsoleProgress(run.text), std::regex(expected)))
+      << MaskConsoleProgress(run.text);
 
   // Only the aspect nibble of each header's byte 7 changed, and each is in the backup file.
   const Bytes after = ReadFile(path);
@@ -142,7 +88,7 @@ TEST_F(ConsoleTest, ConvertsDvdProgramStreamAndKeepsItsTime) {
   EXPECT_EQ(ModificationTimeNs(path), kOldTime);
 
   // A second conversion goes back to 4:3 and leaves the backup file as it was.
-  const Outcome again = Quadrelcmd({path});
+  const ConsoleOutcome again = RunQuadrelcmdText({path});
   EXPECT_EQ(again.exit_code, 0);
   EXPECT_NE(again.text.find("変換元アスペクト:16:9\n変換先アスペクト:4:3\n"), std::string::npos);
   EXPECT_NE(again.text.find("\n変換済\n"), std::string::npos);
@@ -214,14 +160,14 @@ TEST_F(ConsoleTest, TargetChoices) {
     const Bytes before = ReadFile(path);
     std::vector<std::string> args = c.options;
     args.push_back(path);
-    const Outcome run = Quadrelcmd(args);
+    const ConsoleOutcome run = RunQuadrelcmdText(args);
     EXPECT_EQ(run.exit_code, c.exit_code);
-    EXPECT_EQ(run.text.substr(0, kBanner.size() + c.lines.size()), kBanner + c.lines);
+    EXPECT_EQ(run.text.substr(0, kConsoleBanner.size() + c.lines.size()), kConsoleBanner + c.lines);
     const Bytes after = ReadFile(path);
     if (c.new_aspect < 0) {
       EXPECT_EQ(FirstDifference(before, after), "equal");
       EXPECT_FALSE(FileExists(dir_.File("case.ini")));
-      EXPECT_EQ(run.text, kBanner + c.lines);
+      EXPECT_EQ(run.text, kConsoleBanner + c.lines);
     } else {
       for (uint64_t header : FindSequenceHeaders(before)) {
         EXPECT_EQ(after[header + 7] >> 4, c.new_aspect) << "header at " << header;
@@ -283,15 +229,15 @@ TEST_F(ConsoleTest, MixedAspectStreamsConvertAndRestoreExactly) {
 
     std::vector<std::string> args = c.options;
     args.push_back(path);
-    const Outcome run = Quadrelcmd(args);
+    const ConsoleOutcome run = RunQuadrelcmdText(args);
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.text.substr(0, kBanner.size() + c.lines.size()), kBanner + c.lines);
+    EXPECT_EQ(run.text.substr(0, kConsoleBanner.size() + c.lines.size()), kConsoleBanner + c.lines);
     EXPECT_EQ(FirstDifference(expected, ReadFile(path)), "equal");
     EXPECT_EQ(ReadText(dir_.File("case.ini")), backup);
 
-    const Outcome restored = Quadrelcmd({"--restore", path});
+    const ConsoleOutcome restored = RunQuadrelcmdText({"--restore", path});
     EXPECT_EQ(restored.exit_code, 0);
-    EXPECT_EQ(restored.text, kBanner + "復元対象:" + path + "\n復元済\n");
+    EXPECT_EQ(restored.text, kConsoleBanner + "復元対象:" + path + "\n復元済\n");
     EXPECT_EQ(FirstDifference(before, ReadFile(path)), "equal");
     EXPECT_EQ(ReadText(dir_.File("case.ini")), backup) << "the backup file is only read";
     std::filesystem::remove(path);
@@ -303,14 +249,14 @@ TEST_F(ConsoleTest, ListsHeadersWithoutChangingTheVideo) {
   const std::string path = Copy("dvd_ntsc_43.mpg", "clip.mpg");
   const Bytes before = ReadFile(path);
   const std::vector<uint64_t> headers = FindSequenceHeaders(before);
-  const Outcome run = Quadrelcmd({"-l", path});
+  const ConsoleOutcome run = RunQuadrelcmdText({"-l", path});
   EXPECT_EQ(run.exit_code, 0);
   const std::string expected =
-      "^" + kBanner + "-l オプションセット\n変換元アスペクト:4:3\n変換先アスペクト:16:9\n" +
+      "^" + kConsoleBanner + "-l オプションセット\n変換元アスペクト:4:3\n変換先アスペクト:16:9\n" +
       InfoLine("MPEG-2 720x480 29\\.97fps", path) + Repeat("<progress>\r", headers.size()) +
       "\nリストアップ終了\n$";
-  EXPECT_TRUE(std::regex_search(MaskProgress(run.text), std::regex(expected)))
-      << MaskProgress(run.text);
+  EXPECT_TRUE(std::regex_search(MaskConsoleProgress(run.text), std::regex(expected)))
+      << MaskConsoleProgress(run.text);
   EXPECT_EQ(FirstDifference(before, ReadFile(path)), "equal");
   EXPECT_FALSE(FileExists(dir_.File("clip.ini")));
   EXPECT_EQ(ModificationTimeNs(path), kOldTime);
@@ -330,9 +276,9 @@ TEST_F(ConsoleTest, ListsHeadersWithoutChangingTheVideo) {
 TEST_F(ConsoleTest, NotMpegAndDamagedStreams) {
   const std::string text_file = dir_.File("notes.mpg");
   WriteText(text_file, "these are not the bytes of a video\n");
-  const Outcome not_mpeg = Quadrelcmd({text_file});
+  const ConsoleOutcome not_mpeg = RunQuadrelcmdText({text_file});
   EXPECT_EQ(not_mpeg.exit_code, 5);
-  EXPECT_EQ(not_mpeg.text, kBanner + "MPEGではありません\n");
+  EXPECT_EQ(not_mpeg.text, kConsoleBanner + "MPEGではありません\n");
 
   // A damaged stream: the second pack's start code is overwritten, so the walk meets FF FF FF.
   const std::string damaged = Copy("dvd_ntsc_43.mpg", "damaged.mpg");
@@ -344,7 +290,7 @@ TEST_F(ConsoleTest, NotMpegAndDamagedStreams) {
   WriteFile(damaged, bytes);
   SetModificationTimeNs(damaged, kOldTime);
 
-  const Outcome stopped = Quadrelcmd({damaged});
+  const ConsoleOutcome stopped = RunQuadrelcmdText({damaged});
   EXPECT_EQ(stopped.exit_code, 6);
   EXPECT_NE(stopped.text.find("\nストリームIDが見つかりません(0xff 0xff 0xff)\n"),
             std::string::npos)
@@ -354,7 +300,7 @@ TEST_F(ConsoleTest, NotMpegAndDamagedStreams) {
   EXPECT_EQ(ModificationTimeNs(damaged), kOldTime);
 
   // With the area search the 300 damaged bytes exceed its 256-byte range.
-  const Outcome searched = Quadrelcmd({"-r", "-o2", damaged});
+  const ConsoleOutcome searched = RunQuadrelcmdText({"-r", "-o2", damaged});
   EXPECT_EQ(searched.exit_code, 6);
   EXPECT_TRUE(searched.text.ends_with("\nエラー終了(-8)\nエラー終了(-8)\n")) << searched.text;
 }

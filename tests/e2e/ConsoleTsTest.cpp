@@ -7,35 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/ConsoleRunSupport.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TsBuilder.h"
 
 namespace quadrel::test {
 namespace {
-
-const std::string kBanner =
-    "\n-------------------------------------------------\nQuadrel CUI版 v0.51\n";
-
-struct Outcome {
-  int exit_code;
-  std::string text;  // UTF-8, from the CP932 bytes written
-};
-
-Outcome Quadrelcmd(const std::vector<std::string>& args) {
-  const ProcessResult result = RunProcess(BinaryPath("quadrelcmd"), args);
-  EXPECT_EQ(result.errors, "") << "nothing may go to standard error";
-  const std::string text = FromCp932(result.output);
-  EXPECT_EQ(ToCp932(text), result.output) << "output must be the stored CP932 bytes";
-  return {result.exit_code, text};
-}
-
-// Each progress report ("処理中(N%) time\r") as "<progress>\r".
-std::string MaskProgress(const std::string& text) {
-  static const std::regex progress(
-      "処理中\\((100|[1-9]?[0-9])%\\) (経過/残り時間 [0-9]+:[0-9]{2}/約[0-9]+(分|秒))?"
-      "( +[ 0-9]{12,} [0-9a-f]{8,} [0-9a-f]{2} [0-9a-f]{2} [0-9a-f]{2} [0-9a-f]{2} \\([-*]\\))?\r");
-  return std::regex_replace(text, progress, "<progress>\r");
-}
 
 std::string Progress(size_t count) {
   std::string out;
@@ -45,23 +22,7 @@ std::string Progress(size_t count) {
   return out;
 }
 
-class ConsoleTs : public ::testing::Test {
-protected:
-  std::string Copy(const std::string& sample, const std::string& name) {
-    const std::string source = SamplePath(sample);
-    if (source.empty()) {
-      ADD_FAILURE() << "sample missing: " << sample;
-      return {};
-    }
-    const std::string path = dir_.File(name);
-    std::filesystem::copy_file(source, path);
-    SetModificationTimeNs(path, kOldTime);
-    return path;
-  }
-
-  static constexpr int64_t kOldTime = 981173045123456789;
-  TempDir dir_;
-};
+class ConsoleTs : public ConsoleRunFixture {};
 
 // FFmpeg's files never split a header, so the file's own 00 00 01 B3 are the video's headers.
 TEST_F(ConsoleTs, ConvertsTransportStreamsAndKeepsTheirTime) {
@@ -91,10 +52,10 @@ TEST_F(ConsoleTs, ConvertsTransportStreamsAndKeepsTheirTime) {
     const std::vector<uint64_t> headers = FindSequenceHeaders(before);
     ASSERT_GT(headers.size(), 1u);
 
-    const Outcome run = Quadrelcmd({path});
+    const ConsoleOutcome run = RunQuadrelcmdText({path});
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(MaskProgress(run.text),
-              kBanner + c.lines + Progress(headers.size()) + "\n変換済(iniファイル作成)\n");
+    EXPECT_EQ(MaskConsoleProgress(run.text),
+              kConsoleBanner + c.lines + Progress(headers.size()) + "\n変換済(iniファイル作成)\n");
     Bytes expected = before;
     std::string backup = std::to_string(c.former) + "\r\n";
     for (const uint64_t header : headers) {
@@ -107,7 +68,7 @@ TEST_F(ConsoleTs, ConvertsTransportStreamsAndKeepsTheirTime) {
     EXPECT_EQ(ModificationTimeNs(path), kOldTime);
 
     // Undone from the backup file, byte for byte.
-    const Outcome restored = Quadrelcmd({"--restore", path});
+    const ConsoleOutcome restored = RunQuadrelcmdText({"--restore", path});
     EXPECT_EQ(restored.exit_code, 0) << restored.text;
     EXPECT_EQ(FirstDifference(before, ReadFile(path)), "equal");
     std::filesystem::remove(path);
@@ -134,13 +95,13 @@ TEST_F(ConsoleTs, ListsTheHeadersOfAnM2tsFile) {
     SCOPED_TRACE(::testing::PrintToString(options));
     std::vector<std::string> args = options;
     args.push_back(path);
-    const Outcome run = Quadrelcmd(args);
+    const ConsoleOutcome run = RunQuadrelcmdText(args);
     EXPECT_EQ(run.exit_code, 0);
     const std::string echoes =
         options[0] == "-r" ? "-r オプションセット\n-l オプションセット\n-o オプションセット\n"
                            : "-l オプションセット\n-o オプションセット\n";
-    EXPECT_EQ(MaskProgress(run.text),
-              kBanner + echoes +
+    EXPECT_EQ(MaskConsoleProgress(run.text),
+              kConsoleBanner + echoes +
                   "変換元アスペクト:4:3(NTSC)\n変換先アスペクト:4:3(PAL)\n"
                   "MPEG-1 352x240 29.97fps 104857.20kbps 0:00:01.935 485,376\n" +
                   Progress(headers.size()) + "\nリストアップ終了\n");
@@ -179,10 +140,10 @@ TEST_F(ConsoleTs, RefusesTransportStreamsWithoutReadableMpegVideo) {
     for (const std::string option : {"-o3", "-l"}) {
       const std::string path = dir_.File("clip.ts");
       WriteFile(path, c.bytes);
-      const Outcome run = Quadrelcmd({option, path});
+      const ConsoleOutcome run = RunQuadrelcmdText({option, path});
       EXPECT_EQ(run.exit_code, 5);
       const std::string echo = option == "-l" ? "-l オプションセット\n" : "-o オプションセット\n";
-      EXPECT_EQ(run.text, kBanner + echo + c.message);
+      EXPECT_EQ(run.text, kConsoleBanner + echo + c.message);
       EXPECT_EQ(FirstDifference(c.bytes, ReadFile(path)), "equal");
       EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
                               std::filesystem::directory_iterator()),

@@ -139,11 +139,10 @@ TEST_F(BeyondFourGiBTest, ProgramStream) {
       size, {{0, start.bytes()}, {at_beyond, beyond.bytes()}, {at_last, last.bytes()}}, expected);
 
   // The analysis finds the last pack beyond 4 GiB, before the trailing zeros.
-  LargeFile file;
-  ASSERT_EQ(Open(file, dir_.File("big.mpg").c_str(), AccessMode::kReadWrite), 0);
+  auto file = File::Open(dir_.File("big.mpg"), AccessMode::kReadWrite);
+  ASSERT_TRUE(file);
   FileAnalysis analysis;
-  EXPECT_EQ(AnalyzeFile(file, dir_.File("big.mpg").c_str(), analysis), AnalysisStatus::kOk);
-  Close(file);
+  EXPECT_EQ(AnalyzeFile(*file, analysis), AnalysisStatus::kOk);
   EXPECT_EQ(analysis.stream_kind, "PS");
   EXPECT_EQ(analysis.probe.result.last_pack, static_cast<int64_t>(at_last));
 }

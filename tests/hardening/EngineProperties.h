@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/Engine.h"
-#include "core/SideFiles.h"
-#include "core/TsPacket.h"
+#include "core/container/TsPacket.h"
+#include "core/undo/SideFiles.h"
 
 namespace quadrel::test {
 

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "core/Engine.h"
-#include "core/LargeFile.h"
-#include "core/SideFiles.h"
+#include "core/io/platform/LargeFile.h"
+#include "core/undo/SideFiles.h"
 #include "tests/hardening/EngineProperties.h"
 #include "tests/support/FaultPlan.h"
 #include "tests/support/RecordingHooks.h"

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "core/Restore.h"
+#include "core/undo/Restore.h"
 #include "tests/hardening/HardeningSupport.h"
 
 namespace quadrel::test {

@@ -4,8 +4,9 @@
 // the order of every call the process makes.
 //
 // The plan is process-wide (the core's seam is one hook): one plan at a time, installed by a
-// ScopedFaultPlan before the files it names are opened (the seam notes a file's name at its open). Safe to be asked from several threads. No test framework in here: the unit
-// tests, the hardening tests and the fuzz targets all use it.
+// ScopedFaultPlan before the files it names are opened (the seam notes a file's name at its open).
+// Safe to be asked from several threads. No test framework in here: the unit tests, the hardening
+// tests and the fuzz targets all use it.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/LargeFile.h"
+#include "core/io/platform/LargeFile.h"
 
 namespace quadrel::test {
 

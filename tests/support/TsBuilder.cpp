@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "core/TsPacket.h"
+#include "core/container/TsPacket.h"
 
 namespace quadrel::test {
 namespace {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/LargeFile.h"
+#include "core/io/platform/LargeFile.h"
 #include "tests/support/FaultPlan.h"
 #include "tests/support/TestFiles.h"
 
@@ -162,7 +162,8 @@ TEST(ConsoleRun, RestoreFailuresExitWithSix) {
     bool some_written;
   };
   const Case cases[] = {
-      {"open", FailFirstOpen, "ファイルをオープンできません(R/W)\n", false},
+      // The reason follows, as under a conversion's open failure.
+      {"open", FailFirstOpen, "ファイルをオープンできません(R/W)\nアクセス権がありません\n", false},
       {"write", FailSecondWrite, "復元に失敗しました\n", true},
   };
   for (const Case& c : cases) {
@@ -176,9 +177,11 @@ TEST(ConsoleRun, RestoreFailuresExitWithSix) {
     test::SetModificationTimeNs(path, 981173045123456789);
 
     g_restore_opens = 0;
+    SetFileFaultCode(EACCES);
     SetFileFaultHook(c.fault);
     const Captured run = RunInProcess({"--restore", path});
     SetFileFaultHook(nullptr);
+    SetFileFaultCode(0);
 
     EXPECT_EQ(run.exit_code, kExitFailed);
     EXPECT_EQ(run.text, kBanner + "復元対象:" + path + "\n" + c.outcome);

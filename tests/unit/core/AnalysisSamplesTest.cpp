@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/Analysis.h"
-#include "core/CodeTables.h"
+#include "core/mpeg/CodeTables.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Tools.h"
 
@@ -55,11 +55,11 @@ TEST_P(AnalysisSamples, MatchesWhatTheEncoderWasAskedFor) {
   if (path.empty() || *test::kFfprobeProgram == '\0') {
     GTEST_SKIP() << s.file << " or ffprobe is missing (scripts/make-samples makes the file)";
   }
-  LargeFile file;
-  ASSERT_EQ(Open(file, path.c_str(), AccessMode::kReadWrite), 0);
+  auto file = File::Open(path, AccessMode::kReadWrite);
+  ASSERT_TRUE(file);
   FileAnalysis analysis;
-  const AnalysisStatus status = AnalyzeFile(file, path.c_str(), analysis);
-  Close(file);
+  const AnalysisStatus status = AnalyzeFile(*file, analysis);
+  file->Close();
   ASSERT_EQ(status, AnalysisStatus::kOk);
 
   const SequenceHeaderFields& header = analysis.probe.info.sequence_header;

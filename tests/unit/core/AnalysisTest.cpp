@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/io/platform/LargeFile.h"
 #include "tests/support/TestFiles.h"
 
 namespace quadrel {
@@ -68,14 +69,13 @@ struct Analysed {
 };
 
 Analysed AnalyzePath(const std::string& path) {
-  LargeFile file;
-  EXPECT_EQ(Open(file, path.c_str(), AccessMode::kReadWrite), 0);
+  auto file = File::Open(path, AccessMode::kReadWrite);
+  EXPECT_TRUE(file);
   Analysed out;
   out.analysis.open_failures = 7;
-  out.status = AnalyzeFile(file, path.c_str(), out.analysis);
-  // The caller's handle is left open on every path.
-  out.still_open = Seek(file, 0, SeekOrigin::kEnd) == static_cast<int64_t>(file.size);
-  Close(file);
+  out.status = AnalyzeFile(*file, out.analysis);
+  // The caller's file is left open on every path.
+  out.still_open = file->is_open() && file->CurrentSize() == file->size();
   return out;
 }
 
@@ -227,14 +227,13 @@ TEST(AnalyzeFile, TailShortWhenTheFileShrank) {
   TempDir dir;
   const std::string path = dir.File("clip.mpg");
   test::WriteFile(path, ProgramStream(300000, 0));
-  LargeFile file;
-  ASSERT_EQ(Open(file, path.c_str(), AccessMode::kReadWrite), 0);
+  auto file = File::Open(path, AccessMode::kReadWrite);
+  ASSERT_TRUE(file);
   // The size taken at open still says 300,000.
   test::WriteFile(path, ProgramStream(200000, 0));
   FileAnalysis analysis;
-  EXPECT_EQ(AnalyzeFile(file, path.c_str(), analysis), AnalysisStatus::kTailShort);
+  EXPECT_EQ(AnalyzeFile(*file, analysis), AnalysisStatus::kTailShort);
   EXPECT_EQ(analysis.file_size, 300000u);
-  Close(file);
 }
 
 TEST(AutomaticTarget, Table) {

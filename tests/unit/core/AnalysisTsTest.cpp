@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/Analysis.h"
-#include "core/File.h"
 #include "core/Probe.h"
-#include "core/TsPacket.h"
+#include "core/container/TsPacket.h"
+#include "core/io/File.h"
 #include "tests/support/TsBuilder.h"
 
 namespace quadrel::test {

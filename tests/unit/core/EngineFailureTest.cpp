@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "core/Engine.h"
-#include "core/LargeFile.h"
+#include "core/io/platform/LargeFile.h"
 #include "tests/support/FaultPlan.h"
 #include "tests/unit/core/EngineTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "core/Engine.h"
-#include "core/SideFiles.h"
+#include "core/undo/SideFiles.h"
 #include "tests/hardening/EngineProperties.h"
 #include "tests/unit/core/EngineTestSupport.h"
 

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "core/Engine.h"
-#include "core/Restore.h"
-#include "core/SideFiles.h"
+#include "core/undo/Restore.h"
+#include "core/undo/SideFiles.h"
 #include "tests/support/RecordingHooks.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Tools.h"

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "core/Engine.h"
-#include "core/TsPacket.h"
+#include "core/container/TsPacket.h"
 #include "tests/support/TsBuilder.h"
 #include "tests/unit/core/EngineTestSupport.h"
 

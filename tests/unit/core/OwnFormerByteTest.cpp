@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/Engine.h"
-#include "core/Restore.h"
+#include "core/undo/Restore.h"
 #include "tests/unit/core/EngineTestSupport.h"
 
 namespace quadrel::test {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "core/LargeFile.h"
+#include "core/io/platform/LargeFile.h"
 #include "tests/support/TestFiles.h"
 
 namespace quadrel {

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/LargeFile.h"
 #include "core/Probe.h"
+#include "core/io/platform/LargeFile.h"
 #include "tests/unit/gui/FormFixture.h"
 
 namespace quadrel::test {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/FileTime.h"
+#include "core/io/FileTime.h"
 #include "tests/unit/gui/RunFixture.h"
 
 namespace quadrel::test {

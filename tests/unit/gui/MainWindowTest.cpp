@@ -22,7 +22,7 @@
 #include <optional>
 #include <string>
 
-#include "core/CodeTables.h"
+#include "core/mpeg/CodeTables.h"
 #include "gui/ABOUT.h"
 #include "gui/Unit2.h"
 #include "tests/unit/gui/FormFixture.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/CodeTables.h"
+#include "core/mpeg/CodeTables.h"
 #include "tests/unit/gui/RunFixture.h"
 
 namespace quadrel::test {

@@ -5,8 +5,8 @@
 
 #include <set>
 
-#include "core/LargeFile.h"
-#include "core/Restore.h"
+#include "core/io/platform/LargeFile.h"
+#include "core/undo/Restore.h"
 #include "tests/unit/gui/RunFixture.h"
 
 namespace quadrel::test {

@@ -1,0 +1,151 @@
+// The walk of a transport stream: packets read from a ByteSource in step with their sync bytes
+// (found again after damage), the program tables followed as they change, and the video stream's
+// payload handed on as pieces with their file positions, with a break wherever bytes of the
+// stream are missing.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "core/container/TsPacket.h"
+#include "core/container/TsTables.h"
+#include "core/io/ByteSource.h"
+
+namespace quadrel {
+
+// Reads the packets of [begin, end) in turn. A packet counts only when its sync byte is in place
+// and so is the next packet's (or the file ends before it); anything else is damage, and the
+// reader moves on to the next place where five sync bytes (or all there are before the end of the
+// file, at least two) follow each other at the packet spacing. The bytes in between are skipped.
+class TsPacketReader {
+public:
+  enum class Step { kPacket, kEnd, kStopped, kReadFailed };
+  struct Packet {
+    uint64_t position = 0;           // file position of the sync byte
+    const uint8_t* bytes = nullptr;  // the packet from its sync byte
+    size_t size = 0;                 // kTsPacketBytes, fewer when the file ends inside it
+    bool after_damage = false;       // bytes before it were skipped
+  };
+
+  // `in_step`: `begin` is known to hold a sync byte (else the reader first searches for one,
+  // which is not counted as damage). `stop_requested` is asked once per MiB of a search, with
+  // the position reached.
+  TsPacketReader(ByteSource& source, uint32_t packet_size, uint64_t begin, uint64_t end,
+                 bool in_step, std::function<bool(uint64_t)> stop_requested);
+
+  // The next packet. Its bytes stay valid until the next call or the next use of the source.
+  Step Next(Packet& packet);
+  uint64_t position() const { return position_; }
+
+private:
+  // Moves position_ to the next place where sync bytes run: kPacket when found.
+  Step Resync(uint64_t from);
+
+  ByteSource& source_;
+  const uint32_t packet_size_;
+  uint64_t position_;
+  const uint64_t end_;
+  bool searching_;
+  bool damaged_ = false;
+  std::function<bool(uint64_t)> stop_requested_;
+  std::array<uint8_t, kTsParityPacketBytes + 1> copy_{};  // a packet that spans two reads
+  std::vector<uint8_t> search_;
+};
+
+// The video stream a walk follows, as found before the walk.
+struct TsVideoStream {
+  TsLayout layout;
+  uint16_t program_number = 0;  // 0: found by its packets, without program tables
+  uint16_t video_pid = kNoPid;
+  uint16_t pcr_pid = kNoPid;
+};
+
+// What the walk hands on.
+class TsPayloadSink {
+public:
+  virtual ~TsPayloadSink() = default;
+  // `count` bytes of the video stream from file position `position` on (the payload of one packet
+  // or the part of it after the PES header); `payload_start` is where that packet's payload
+  // begins. False stops the walk.
+  virtual bool OnVideoBytes(const uint8_t* data, size_t count, uint64_t position,
+                            uint64_t payload_start) = 0;
+  // Bytes of the video stream are missing here (lost or unreadable packets, damage, another
+  // PID): what comes next does not join what came before.
+  virtual void OnDiscontinuity() = 0;
+  // A clock reference (27 MHz ticks) of the program's PCR PID, in file order.
+  virtual void OnPcr(uint64_t /*pcr*/) {}
+  // About once per MiB walked or searched, at file position `position`. False stops the walk.
+  virtual bool Poll(uint64_t /*position*/) { return true; }
+};
+
+// Counts kept by a walk.
+struct TsWalkCounts {
+  uint64_t video_packets = 0;      // packets of the video PID with payload, not error-flagged
+  uint64_t scrambled_packets = 0;  // of those, the ones whose payload is scrambled
+  uint64_t damaged_places = 0;     // places where sync was lost
+};
+
+// Walks the packets of one video stream. The PID is known from the start (so packets before the
+// first tables are read too) and follows the program's map when it names another one later.
+//
+// Per packet: error-flagged packets are skipped whole; null packets ignored; table PIDs feed the
+// tables; the PCR PID reports its clock references; the video PID's packets have their
+// adaptation field skipped and, where a PES packet starts (even when its header reaches into the
+// next packets), the PES header too. A continuity gap (a repeated packet excepted, which is
+// ignored), a scrambled packet, a signalled discontinuity, lost sync, or a change of PID is a
+// break. A PES packet that is not video, whose header does not parse, or whose payload is
+// scrambled is skipped to the next start; bytes past a PES packet's stated length are skipped.
+class TsWalker {
+public:
+  enum class End { kEndOfFile, kStopped, kReadFailed };
+
+  TsWalker(ByteSource& source, const TsVideoStream& stream);
+
+  // Walks [begin, end) (`begin` a sync byte when `in_step`). Can be called again for a later
+  // range; the tables and the video stream's state carry over.
+  End Walk(uint64_t begin, uint64_t end, bool in_step, TsPayloadSink& sink);
+
+  uint16_t video_pid() const { return video_pid_; }
+  const TsWalkCounts& counts() const { return counts_; }
+
+private:
+  enum class Pes : uint8_t { kWaitStart, kHeader, kSkipHeader, kPayload };
+  static constexpr uint8_t kRoleVideo = 1;
+  static constexpr uint8_t kRoleTable = 2;
+  static constexpr uint8_t kRolePcr = 4;
+  static constexpr uint32_t kMaxPesHeader = 9 + 255;
+
+  // One packet; false when the sink stopped the walk.
+  bool OnPacket(const TsPacketReader::Packet& packet, TsPayloadSink& sink);
+  bool OnVideoPacket(const TsPacketHeader& header, const TsPacketReader::Packet& packet,
+                     TsPayloadSink& sink);
+  // The video packet's payload through the PES state; false when the sink stopped the walk.
+  bool OnVideoPayload(bool unit_start, const uint8_t* payload, size_t count, uint64_t position,
+                      TsPayloadSink& sink);
+  void Break(TsPayloadSink& sink);
+  // After the tables changed: the program's video and PCR PIDs.
+  void FollowTables(TsPayloadSink& sink);
+  void RebuildRoles();
+
+  ByteSource& source_;
+  const uint32_t packet_size_;
+  ProgramTables tables_;
+  uint32_t table_changes_ = 0;
+  uint16_t program_number_;
+  uint16_t video_pid_;
+  uint16_t pcr_pid_;
+  std::array<uint8_t, 8192> roles_{};
+
+  int last_counter_ = -1;
+  Pes pes_ = Pes::kWaitStart;
+  std::array<uint8_t, kMaxPesHeader> pes_header_{};
+  uint32_t pes_header_fill_ = 0;
+  uint32_t pes_skip_ = 0;           // kSkipHeader: header bytes still to come
+  uint64_t pes_left_ = UINT64_MAX;  // payload bytes left in a PES packet of stated length
+  TsWalkCounts counts_;
+};
+
+}  // namespace quadrel

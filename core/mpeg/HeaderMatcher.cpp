@@ -1,0 +1,155 @@
+#include "core/mpeg/HeaderMatcher.h"
+
+#include <cstring>
+
+#include "core/mpeg/StartCodes.h"
+
+namespace quadrel {
+namespace {
+
+// A window can only match where the raw byte four before byte 7 is kSequenceHeaderCode:
+// reducing a byte never yields 0xB3.
+
+// The first index i in [from, to) with data[i] == 0xB3 and data[i - 1] == 0x01, or `to`. `from`
+// is at least 1. (glibc's memchr outruns a hand-written SSE2 search for the pair.)
+size_t FindOneThenB3(const uint8_t* data, size_t from, size_t to) {
+  size_t i = from;
+  while (i < to) {
+    const auto* hit =
+        static_cast<const uint8_t*>(std::memchr(data + i, kSequenceHeaderCode, to - i));
+    if (hit == nullptr) {
+      return to;
+    }
+    i = static_cast<size_t>(hit - data);
+    if (data[i - 1] == 0x01) {
+      return i;
+    }
+    ++i;
+  }
+  return to;
+}
+
+}  // namespace
+
+HeaderMatcher::HeaderMatcher(const std::array<uint8_t, 8>& pattern) : pattern_(pattern) {
+  pattern_[7] &= 0x0F;
+}
+
+uint8_t HeaderMatcher::WindowValue(uint64_t index) const {
+  if (index < base_) {
+    return tail_[7 - (base_ - index)];  // fed earlier: held in the tail as the window holds it
+  }
+  const uint8_t raw = data_[index - base_];
+  for (int i = 0; i < reduced_count_; ++i) {
+    if (reduced_[i] == index) {
+      return raw & 0x0F;
+    }
+  }
+  return raw;
+}
+
+bool HeaderMatcher::TestCandidate(uint64_t index, MatchSink& sink) {
+  const uint64_t start = index - 7;
+  // Fast path: no byte of this window was reduced and all of it lies in this piece.
+  const bool plain =
+      start >= base_ && (reduced_count_ == 0 || reduced_[reduced_count_ - 1] < start);
+  if (plain) {
+    if (std::memcmp(data_ + (start - base_), pattern_.data(), 7) != 0) {
+      return true;
+    }
+  } else {
+    for (uint64_t k = 0; k < 7; ++k) {
+      if (WindowValue(start + k) != pattern_[k]) {
+        return true;
+      }
+    }
+  }
+  // Seven bytes agree: the new byte is byte 7 as found, reduced in the window from now on.
+  const uint8_t found = data_[index - base_];
+  if (reduced_count_ == 2) {
+    reduced_[0] = reduced_[1];
+    reduced_count_ = 1;
+  }
+  reduced_[reduced_count_++] = index;
+  // A 0xB3 right after it may begin a header whose 01 is this reduced byte.
+  const uint64_t after = index - base_ + 1;
+  if (after < count_ && data_[after] == kSequenceHeaderCode && after < pending_) {
+    pending_ = static_cast<size_t>(after);
+  }
+  if ((found & 0x0F) != pattern_[7]) {
+    return true;
+  }
+  HeaderMatch match;
+  match.position = position_ + (index - base_);
+  match.header_bytes = {WindowValue(index - 3), WindowValue(index - 2), WindowValue(index - 1),
+                        found};
+  return sink.OnMatch(match);
+}
+
+bool HeaderMatcher::Feed(const uint8_t* data, size_t count, uint64_t position, MatchSink& sink) {
+  if (count == 0) {
+    return true;
+  }
+  // A piece with no 0xB3 in it, after a tail whose last four bytes hold none, can hold no
+  // candidate: the window moves on with the piece's last seven bytes as they stand. (Transport
+  // packets feed short pieces, most of them such.)
+  if (count >= tail_.size() && std::memchr(tail_.data() + 3, kSequenceHeaderCode, 4) == nullptr &&
+      std::memchr(data, kSequenceHeaderCode, count) == nullptr) {
+    std::memcpy(tail_.data(), data + count - tail_.size(), tail_.size());
+    fed_ += count;
+    return true;
+  }
+  data_ = data;
+  count_ = count;
+  base_ = fed_;
+  position_ = position;
+  reduced_count_ = 0;
+  pending_ = kNone;
+  const uint64_t end = base_ + count;
+  bool go_on = true;
+
+  // Headers that began in earlier pieces: their 0xB3 is among the tail's last four bytes.
+  for (uint64_t i = 3; i < 7 && go_on; ++i) {
+    const uint64_t index = base_ - 7 + i + 4;  // byte 7 of that header
+    if (index >= end) {
+      break;
+    }
+    if (tail_[i] == kSequenceHeaderCode) {
+      go_on = TestCandidate(index, sink);
+    }
+  }
+  // Headers whose 0xB3 lies in this piece and whose byte 7 lies in it too. The window must hold
+  // 01 just before the 0xB3: a raw 01, or (rarely) a byte 7 reduced to 01 in this piece.
+  if (count > 4 && go_on) {
+    const size_t limit = count - 4;  // one past the last 0xB3 with its byte 7 in this piece
+    if (data[0] == kSequenceHeaderCode) {
+      go_on = TestCandidate(base_ + 4, sink);  // the byte before it is in the tail
+    }
+    for (size_t from = 1; go_on;) {
+      size_t next = FindOneThenB3(data, from, limit);
+      if (pending_ < next) {
+        next = pending_;
+      }
+      if (next >= limit) {
+        break;
+      }
+      if (next == pending_) {
+        pending_ = kNone;
+      }
+      go_on = TestCandidate(base_ + next + 4, sink);
+      from = next + 1;
+    }
+  }
+
+  // Keep the window's last seven bytes for the next piece.
+  std::array<uint8_t, 7> next{};
+  for (uint64_t k = 0; k < 7; ++k) {
+    next[k] = WindowValue(end - 7 + k);
+  }
+  tail_ = next;
+  fed_ = end;
+  data_ = nullptr;
+  return go_on;
+}
+
+}  // namespace quadrel

@@ -1,0 +1,74 @@
+#include "core/undo/Restore.h"
+
+#include "core/io/File.h"
+#include "core/undo/SideFiles.h"
+
+namespace quadrel {
+
+std::optional<std::string> BackupFilePathFor(const std::string& video_path) {
+  auto base = BuildSideFilePath(video_path);
+  if (!base) {
+    return std::nullopt;
+  }
+  return *base + kBackupFileExtension;
+}
+
+RestoreResult RestoreFile(const std::string& video_path, const RestoreCallbacks& callbacks,
+                          bool keep_last_write_time) {
+  RestoreResult result;
+  auto video = File::Open(video_path, AccessMode::kReadWrite);
+  const auto backup_path = BackupFilePathFor(video_path);
+  if (!backup_path || !File::NameExists(*backup_path)) {
+    result.status = RestoreStatus::kNoBackupFile;
+    return result;
+  }
+  if (!video) {
+    result.status = RestoreStatus::kOpenFailed;
+    result.open_error = video.error();
+    return result;
+  }
+
+  const auto contents = ReadBackupFile(*backup_path);
+  if (!contents) {
+    result.status = RestoreStatus::kInvalidBackup;
+    return result;
+  }
+  // Positions are checked against the size taken at the open, so no write can extend the video.
+  const uint64_t size = video->size();
+  for (const uint64_t position : contents->positions) {
+    if (position >= size) {
+      result.status = RestoreStatus::kInvalidBackup;
+      return result;
+    }
+  }
+
+  result.line_count = contents->positions.size() + 1;
+  if (callbacks.started) {
+    callbacks.started(result.line_count);
+  }
+  const bool failed = KeepLastWriteTime(*video, keep_last_write_time, [&] {
+    bool any_failed = false;
+    uint64_t line = 1;
+    for (size_t k = 0; k < contents->positions.size(); ++k) {
+      if (callbacks.line) {
+        callbacks.line(line, result.line_count);
+      }
+      ++line;
+      // A failure does not stop the others: each position restored is one header less left in
+      // its converted state, and running the restore again rewrites the same bytes.
+      if (video->WriteAt(contents->positions[k], &contents->former_bytes[k], 1)) {
+        ++result.bytes_written;
+      } else {
+        any_failed = true;
+      }
+    }
+    if (result.bytes_written > 0 && !video->Sync()) {
+      any_failed = true;
+    }
+    return any_failed;
+  });
+  result.status = failed ? RestoreStatus::kWriteFailed : RestoreStatus::kRestored;
+  return result;
+}
+
+}  // namespace quadrel

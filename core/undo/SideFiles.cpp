@@ -1,0 +1,358 @@
+#include "core/undo/SideFiles.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace quadrel {
+namespace {
+
+constexpr uint64_t kMaxPosition = static_cast<uint64_t>(INT64_MAX);
+// The longest line the reader takes in: two numbers of at most 19 digits and a blank. The numbers
+// themselves are checked by ParseDecimal.
+constexpr size_t kMaxLineBytes = 39;
+
+#ifdef _WIN32
+constexpr const char* kPathSeparators = "\\/";
+#else
+constexpr const char* kPathSeparators = "/";
+#endif
+
+bool WriteAll(File& file, const std::string& text) {
+  return file.Append(text.data(), static_cast<uint32_t>(text.size()));
+}
+
+// Parses a line of decimal digits no greater than `max`.
+std::optional<uint64_t> ParseDecimal(const std::string& line, uint64_t max) {
+  if (line.empty() || line.size() > 19) {
+    return std::nullopt;
+  }
+  uint64_t value = 0;
+  for (const char c : line) {
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (value > max) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::string> BuildSideFilePath(const std::string& video_path) {
+  if (video_path.empty() || video_path.find('\0') != std::string::npos) {
+    return std::nullopt;
+  }
+  const size_t separator = video_path.find_last_of(kPathSeparators);
+  size_t name_start = separator == std::string::npos ? 0 : separator + 1;
+#ifdef _WIN32
+  if (name_start == 0 && video_path.size() >= 2 && video_path[1] == ':') {
+    name_start = 2;  // "D:clip.mpg": a drive without a directory
+  }
+#endif
+  if (name_start == video_path.size()) {
+    return std::nullopt;  // no file name: a folder
+  }
+  const size_t dot = video_path.rfind('.');
+  const size_t end = dot != std::string::npos && dot >= name_start ? dot : video_path.size();
+  if (end == 0) {
+    return std::nullopt;  // ".ext" alone would name a side file in the working folder
+  }
+  return video_path.substr(0, end);
+}
+
+std::string FormatHeaderListLine(uint64_t position, const std::array<uint8_t, 4>& header_bytes,
+                                 std::span<const uint8_t> buffer_bytes) {
+  const bool agree =
+      buffer_bytes.size() == 4 && std::memcmp(buffer_bytes.data(), header_bytes.data(), 4) == 0;
+  char line[96];
+  std::snprintf(line, sizeof line, "%12" PRIu64 " %08" PRIx64 " %02x %02x %02x %02x (%s)", position,
+                position, header_bytes[0], header_bytes[1], header_bytes[2], header_bytes[3],
+                agree ? "-" : "*");
+  return line;
+}
+
+// --- BackupFileWriter ---------------------------------------------------------------------------
+
+namespace {
+
+// Whether the file at `path` reads as a backup file's temporary file: digits, blanks, CR and LF
+// only, and not larger than the lines of one first commit could make it.
+bool LooksLikeBackupTemp(const std::string& path) {
+  constexpr uint64_t kLargestTemp = 1 << 20;
+  auto file = File::Open(path, AccessMode::kRead);
+  if (!file) {
+    return false;
+  }
+  bool plain = file->size() <= kLargestTemp;
+  char chunk[4096];
+  for (uint64_t at = 0; plain && at < file->size();) {
+    const uint32_t n = file->ReadAt(at, chunk, sizeof chunk);
+    if (n == 0) {
+      plain = false;
+      break;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+      const char c = chunk[i];
+      if ((c < '0' || c > '9') && c != ' ' && c != '\r' && c != '\n') {
+        plain = false;
+        break;
+      }
+    }
+    at += n;
+  }
+  return plain;
+}
+
+}  // namespace
+
+bool RemoveLeftoverBackupTemp(const std::string& path) {
+  const std::string temp = path + kBackupTempSuffix;
+  if (!File::NameExists(temp)) {
+    return true;
+  }
+  return LooksLikeBackupTemp(temp) && File::Remove(temp);
+}
+
+BackupFileWriter::~BackupFileWriter() {
+  Finish();
+}
+
+bool BackupFileWriter::Create(const std::string& path, uint8_t former_byte) {
+  if (open_) {
+    return false;
+  }
+  const std::string temp = path + kBackupTempSuffix;
+  if (File::NameExists(temp) && !LooksLikeBackupTemp(temp)) {
+    return false;  // someone else's file: never replaced
+  }
+  auto created = File::Create(temp);
+  if (!created) {
+    return false;
+  }
+  file_ = std::move(*created);
+  path_ = path;
+  temp_path_ = temp;
+  first_byte_ = former_byte;
+  open_ = true;
+  published_ = false;
+  removed_ = false;
+  broken_ = false;
+  positions_ = 0;
+  queued_.clear();
+  queued_count_ = 0;
+  const std::string line = std::to_string(former_byte) + kSideFileLineEnd;
+  const auto count = static_cast<uint32_t>(line.size());
+  if (!file_.WriteAt(0, line.data(), count)) {
+    Finish();  // no positions: closed and removed
+    return false;
+  }
+  length_ = count;
+  return true;
+}
+
+void BackupFileWriter::AppendPosition(uint64_t position, uint8_t former_byte) {
+  // The second field only where the first line's byte would not give this header back, so a
+  // file whose headers all carried the same code keeps one number per line.
+  queued_ += std::to_string(position);
+  if (former_byte != first_byte_) {
+    queued_ += ' ';
+    queued_ += std::to_string(former_byte);
+  }
+  queued_ += kSideFileLineEnd;
+  ++queued_count_;
+}
+
+size_t BackupFileWriter::KeepWholeLines(const std::string& lines, uint32_t written) {
+  const size_t line_end_bytes = std::strlen(kSideFileLineEnd);
+  size_t whole_bytes = 0;
+  size_t whole_lines = 0;
+  for (size_t at = 0;;) {
+    const size_t end = lines.find(kSideFileLineEnd, at);
+    if (end == std::string::npos || end + line_end_bytes > written) {
+      break;
+    }
+    at = end + line_end_bytes;
+    whole_bytes = at;
+    ++whole_lines;
+  }
+  // A torn line would read as another, smaller position: cut it off again.
+  if (whole_bytes < written && !file_.Truncate(length_ + whole_bytes)) {
+    return 0;
+  }
+  length_ += whole_bytes;
+  return whole_lines;
+}
+
+BackupFileWriter::Lines BackupFileWriter::TakeQueued() {
+  Lines lines{std::move(queued_), queued_count_};
+  queued_.clear();
+  queued_count_ = 0;
+  return lines;
+}
+
+size_t BackupFileWriter::Commit(Lines lines) {
+  if (!open_ || broken_ || lines.count == 0) {
+    return 0;
+  }
+  const auto bytes = static_cast<uint32_t>(lines.text.size());
+  const uint32_t written = file_.WriteCountedAt(length_, lines.text.data(), bytes);
+  size_t kept = lines.count;
+  if (written == bytes) {
+    length_ += bytes;
+  } else {
+    broken_ = true;
+    kept = written == 0 ? 0 : KeepWholeLines(lines.text, written);
+    if (kept == 0) {
+      return 0;
+    }
+  }
+  if (!file_.Sync() || (!published_ && !Publish())) {
+    broken_ = true;
+    return 0;
+  }
+  positions_ += kept;
+  return kept;
+}
+
+bool BackupFileWriter::Publish() {
+  // The temporary file holds the first line and positions, on the storage device: give it its
+  // own name, and put the new name on the device too before any byte it guards changes.
+  if (!File::Rename(temp_path_, path_)) {
+    return false;
+  }
+  published_ = true;
+  return File::SyncFolderOf(path_);
+}
+
+bool BackupFileWriter::Finish() {
+  if (!open_) {
+    return true;
+  }
+  open_ = false;
+  queued_.clear();
+  queued_count_ = 0;
+  file_.Close();
+  if (positions_ == 0 && !published_) {
+    removed_ = File::Remove(temp_path_);
+    return removed_;
+  }
+  return true;
+}
+
+// --- ReadBackupFile -----------------------------------------------------------------------------
+
+std::optional<BackupFileContents> ReadBackupFile(const std::string& path) {
+  auto file = File::Open(path, AccessMode::kRead);
+  if (!file) {
+    return std::nullopt;
+  }
+  BackupFileContents contents;
+  std::string line;
+  bool first = true;
+  bool bad = false;
+  bool after_cr = false;      // a CR was seen; only LF may follow
+  bool line_pending = false;  // bytes of a line not yet ended
+  const auto end_line = [&]() {
+    if (first) {
+      const auto value = ParseDecimal(line, 255);
+      if (value) {
+        contents.former_byte = static_cast<uint8_t>(*value);
+        first = false;
+      } else {
+        bad = true;
+      }
+    } else {
+      // "position" or "position byte": one blank at most, and digits on both sides of it.
+      const size_t blank = line.find(' ');
+      const auto position = ParseDecimal(line.substr(0, blank), kMaxPosition);
+      const auto byte = blank == std::string::npos ? std::optional<uint64_t>(contents.former_byte)
+                                                   : ParseDecimal(line.substr(blank + 1), 255);
+      if (position && byte) {
+        contents.positions.push_back(*position);
+        contents.former_bytes.push_back(static_cast<uint8_t>(*byte));
+      } else {
+        bad = true;
+      }
+    }
+    line.clear();
+    line_pending = false;
+  };
+
+  char chunk[65536];
+  uint64_t total = 0;
+  while (!bad) {
+    const uint32_t n = file->ReadAt(total, chunk, sizeof chunk);
+    if (n == 0) {
+      break;
+    }
+    total += n;
+    for (uint32_t i = 0; i < n && !bad; ++i) {
+      const char c = chunk[i];
+      if (after_cr) {
+        after_cr = false;
+        if (c != '\n') {
+          bad = true;
+          break;
+        }
+        end_line();
+      } else if (c == '\r') {
+        after_cr = true;
+      } else if (c == '\n') {
+        end_line();
+      } else if (line.size() >= kMaxLineBytes) {
+        bad = true;  // longer than any line this file holds
+      } else {
+        line.push_back(c);
+        line_pending = true;
+      }
+    }
+  }
+  // A short read (the file shrank, or a read error) leaves `total` below the size.
+  if (bad || after_cr || total != file->size()) {
+    return std::nullopt;
+  }
+  if (line_pending) {
+    end_line();  // the last line without a line end
+  }
+  if (bad || first) {
+    return std::nullopt;
+  }
+  return contents;
+}
+
+// --- HeaderListWriter ---------------------------------------------------------------------------
+
+HeaderListWriter::~HeaderListWriter() {
+  Close();
+}
+
+bool HeaderListWriter::Create(const std::string& path, const std::string& video_path) {
+  if (open_) {
+    return false;
+  }
+  auto created = File::Create(path);
+  if (!created) {
+    return false;
+  }
+  file_ = std::move(*created);
+  open_ = true;
+  return WriteAll(file_, video_path + " sequence header list" + kSideFileLineEnd);
+}
+
+bool HeaderListWriter::AppendLine(const std::string& line) {
+  return open_ && WriteAll(file_, line + kSideFileLineEnd);
+}
+
+void HeaderListWriter::Close() {
+  if (open_) {
+    open_ = false;
+    file_.Close();
+  }
+}
+
+}  // namespace quadrel

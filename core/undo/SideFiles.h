@@ -1,0 +1,169 @@
+// The two text files kept beside a video: the backup file (base name + ".ini"), which records
+// the former aspect byte and every position the engine changed, and the header list file (base
+// name + ".txt"), a report of the matching sequence headers. Lines end in CR LF on every
+// platform, so the files are the same bytes wherever they are written.
+//
+// All file access goes through File. Not thread-safe; one writer per file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/io/File.h"
+
+namespace quadrel {
+
+inline constexpr const char* kBackupFileExtension = ".ini";
+inline constexpr const char* kHeaderListFileExtension = ".txt";
+inline constexpr const char* kSideFileLineEnd = "\r\n";
+
+// The video's path without the extension of its file-name part (directory + base name); the
+// caller appends ".ini" or ".txt". The file name is what follows the last '/' (on Windows the
+// last '\\' or '/', or the drive's colon); its extension runs from its last '.' to the end, and
+// a '.' in a directory never counts. Empty when the result would be unusable: an empty path, a
+// path ending in a separator, a path holding a NUL byte, or a bare ".ext" with no directory
+// (which would name a side file in the working folder).
+std::optional<std::string> BuildSideFilePath(const std::string& video_path);
+
+// One line of the header list file, without its line end:
+// "%12llu %08llx %02x %02x %02x %02x (%s)" with the position of the header's byte 7 in decimal
+// and hexadecimal, the header bytes 4-7 (byte 7 as found), and "-" when those four bytes equal
+// `buffer_bytes`, the bytes of the engine's current buffer that end at the matched byte, or "*"
+// when they differ or fewer than four such bytes are in that buffer (a header split between two
+// payloads or blocks).
+std::string FormatHeaderListLine(uint64_t position, const std::array<uint8_t, 4>& header_bytes,
+                                 std::span<const uint8_t> buffer_bytes);
+
+// The name a backup file has until its first positions are on the storage device: the backup
+// file's path plus this.
+inline constexpr const char* kBackupTempSuffix = ".tmp";
+
+// Writes a backup file: the first line holds the former byte 7 of the first sequence header in
+// decimal; each further line the position of one changed byte in decimal. A header whose former
+// byte differs from the first line's (one that carried another aspect code) gets its own after
+// the position and one blank: "123456 35".
+//
+// The backup file comes into being only with its first position: Create writes the first line to
+// a temporary file (the path + ".tmp"), and the first Commit adds the positions queued so far,
+// syncs it, renames it to its own name and syncs the folder. A conversion ended before that leaves
+// no backup file (a kill leaves the temporary file, which the next conversion of the video
+// replaces or removes). Positions are queued in memory and handed to the file in one write per
+// Commit, followed by one sync, so the engine commits a batch of positions before it changes
+// their bytes.
+class BackupFileWriter {
+public:
+  BackupFileWriter() = default;
+  ~BackupFileWriter();
+  BackupFileWriter(const BackupFileWriter&) = delete;
+  BackupFileWriter& operator=(const BackupFileWriter&) = delete;
+
+  // Creates the temporary file of `path` (replacing one left by an interrupted conversion) and
+  // writes the first line to it. False when it cannot be created or the line not written (a file
+  // created here is then removed again), or when a file of the temporary name exists that is not
+  // such a leftover (it is left as it is).
+  bool Create(const std::string& path, uint8_t former_byte);
+
+  // Queues the line of one changed byte: its position, and `former_byte` (the byte found there
+  // before the change) as a second field when it differs from the first line's byte. Nothing
+  // reaches the file before Commit.
+  void AppendPosition(uint64_t position, uint8_t former_byte);
+
+  // Lines queued and not committed yet.
+  struct Lines {
+    std::string text;  // line ends included
+    size_t count = 0;
+  };
+  // Takes the queued lines out, for a commit made elsewhere; the queue starts empty again.
+  Lines TakeQueued();
+
+  // Puts `lines` on the storage device under the backup file's own name: one write, one sync (and
+  // at the first commit the rename and the folder's sync). Returns how many of their positions
+  // are there now, in their order: all of them; none when a step failed; or, when the write
+  // reached the file only in part (a full disk), the ones whose whole lines did (the torn line is
+  // cut off again). After a failure every later commit returns 0. May run on another thread than
+  // AppendPosition and TakeQueued, but never beside another Commit, Create or Finish.
+  size_t Commit(Lines lines);
+  // Commits the queued lines.
+  size_t Commit() { return Commit(TakeQueued()); }
+
+  // Ends the file. A file that holds no committed position is closed and its temporary file
+  // removed (false when the removal failed). Positions queued but not committed are dropped.
+  // Idempotent.
+  bool Finish();
+
+  bool is_open() const { return open_; }
+  uint64_t positions_written() const { return positions_; }
+  size_t queued() const { return queued_count_; }
+  // True after Finish removed the temporary file of a file that never got a position.
+  bool removed() const { return removed_; }
+
+private:
+  // `lines` went to the file only up to `written` bytes: cut it back to the whole lines among
+  // them and return their count.
+  size_t KeepWholeLines(const std::string& lines, uint32_t written);
+  bool Publish();
+
+  File file_;
+  std::string path_;
+  std::string temp_path_;
+  bool open_ = false;
+  bool published_ = false;  // renamed to its own name, folder synced
+  bool removed_ = false;
+  bool broken_ = false;     // a commit failed: nothing more is recorded
+  uint8_t first_byte_ = 0;  // the first line's byte
+  uint64_t positions_ = 0;  // positions on the storage device
+  uint64_t length_ = 0;     // bytes of the whole lines written
+  std::string queued_;      // the queued lines, line ends included
+  size_t queued_count_ = 0;
+};
+
+// Removes the temporary file of the backup file `path` if one is left over from an interrupted
+// conversion (a file that holds digits, blanks and line ends only); a file of that name that is
+// anything else stays. True when none is left over afterwards.
+bool RemoveLeftoverBackupTemp(const std::string& path);
+
+// What a backup file holds.
+struct BackupFileContents {
+  uint8_t former_byte = 0;          // the first line
+  std::vector<uint64_t> positions;  // the further lines, in file order
+  // The byte to write back at each position, in the same order: the line's own byte where it
+  // has one, else the first line's.
+  std::vector<uint8_t> former_bytes;
+};
+
+// Reads a backup file strictly: the first line a decimal integer 0-255; every further line a
+// decimal position below 2^63, either alone or followed by exactly one blank and a decimal
+// integer 0-255 (that position's own former byte). Digits only otherwise: no signs, no other
+// blanks. Lines end in CR LF or LF; a line end after the last line is optional. Empty when the
+// file cannot be read or a line does not parse (an empty file, an empty line, a stray CR, a
+// blank at a line's start or end, two blanks, a number out of range).
+std::optional<BackupFileContents> ReadBackupFile(const std::string& path);
+
+// Writes a header list file: created anew, first line "<video path> sequence header list",
+// then one line per matching header. Lines are written unbuffered.
+class HeaderListWriter {
+public:
+  HeaderListWriter() = default;
+  ~HeaderListWriter();
+  HeaderListWriter(const HeaderListWriter&) = delete;
+  HeaderListWriter& operator=(const HeaderListWriter&) = delete;
+
+  // Creates `path` (replacing a file of that name) and writes the first line. False on failure.
+  bool Create(const std::string& path, const std::string& video_path);
+  // Appends `line` and a line end. True when all of it was written.
+  bool AppendLine(const std::string& line);
+  // Closes the file. Idempotent.
+  void Close();
+
+  bool is_open() const { return open_; }
+
+private:
+  File file_;
+  bool open_ = false;
+};
+
+}  // namespace quadrel
