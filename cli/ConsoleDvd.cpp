@@ -1,13 +1,14 @@
 #include "cli/ConsoleDvd.h"
 
+#include <memory>
 #include <vector>
 
-#include "core/CodeTables.h"
+#include "cli/ConsoleRestore.h"
 #include "core/dvd/DiscFolder.h"
 #include "core/dvd/DiscRestore.h"
 #include "core/dvd/TitleSetAnalysis.h"
 #include "core/dvd/TitleSetConversion.h"
-#include "core/io/Folder.h"
+#include "core/mpeg/CodeTables.h"
 
 namespace quadrel::cli {
 namespace {
@@ -91,8 +92,8 @@ int ReportDiscProblem(Console& console, const dvd::DiscProblem& problem) {
 // all (a title VOB that does not open or is no MPEG video), else nothing.
 std::optional<int> PrintTitleSet(Console& console, const TitleSet& set,
                                  const TitleSetAnalysis& analysis, const TitleSetTarget& target) {
-  console.Print(Format(text::kDiscTitleSet, set.name.c_str(),
-                       static_cast<int>(set.title_vobs.size())));
+  console.Print(
+      Format(text::kDiscTitleSet, set.name.c_str(), static_cast<int>(set.title_vobs.size())));
   if (!analysis.opened) {
     console.Print(FileNameOf(analysis.file) + "\n");
     console.Print(Format(text::kOpenGivenUp, static_cast<int>(analysis.open_failures)));
@@ -137,7 +138,7 @@ bool RunTitleSet(Console& console, const Disc& disc, const TitleSet& set,
   job.flags = static_cast<uint8_t>((line.list_mode ? FLAG_LIST_HEADERS : 0) |
                                    (line.area_search ? FLAG_AREA_SEARCH : 0));
   job.keep_last_write_time = true;
-  ConsoleHooks hooks(console, line.list_mode);
+  const std::unique_ptr<EngineHooks> hooks = MakeConsoleHooks(console, line.list_mode);
   dvd::TitleSetReports reports;
   const auto is_vob = [&set](const std::string& path) {
     for (const std::string& vob : set.title_vobs) {
@@ -167,9 +168,10 @@ bool RunTitleSet(Console& console, const Disc& disc, const TitleSet& set,
       console.PrintLine(Format(text::kErrorEnd, file.rc));
     }
   };
-  const dvd::TitleSetResult result = ConvertTitleSet(disc, set, job, hooks, reports);
+  const dvd::TitleSetResult result = ConvertTitleSet(disc, set, job, *hooks, reports);
   if (result.rc < 0) {
-    const std::string where = result.failed_path.empty() ? set.name : FileNameOf(result.failed_path);
+    const std::string where =
+        result.failed_path.empty() ? set.name : FileNameOf(result.failed_path);
     console.Print(Format(text::kDiscStopped, where.c_str(), disc.folder.c_str()));
     return false;
   }
@@ -224,7 +226,7 @@ int RunDisc(const CommandLine& line, const std::string& disc_folder, Console& co
     if (!line.list_mode && targets[i].plan != TitleSetPlan::kConvert) {
       continue;
     }
-    if (!RunTitleSet(console, *disc, disc->title_sets[i], targets[i], line)) {
+    if (!RunTitleSet(console, disc.value(), disc->title_sets[i], targets[i], line)) {
       return kExitFailed;
     }
   }
@@ -236,8 +238,8 @@ int RunDisc(const CommandLine& line, const std::string& disc_folder, Console& co
 int RunDiscRestore(const std::string& disc_folder, Console& console) {
   dvd::DiscRestoreReports reports;
   reports.file_finished = [&console](const dvd::DiscRestoreStep& step) {
-    console.Print(Format(text::kDiscRestoreFile, step.title_set.c_str(),
-                         FileNameOf(step.path).c_str()));
+    console.Print(
+        Format(text::kDiscRestoreFile, step.title_set.c_str(), FileNameOf(step.path).c_str()));
     console.Print(RestoreOutcomeText(step.result.status));
   };
   const dvd::DiscRestoreResult result =
@@ -261,8 +263,7 @@ void PrintDiscHint(const std::string& vob_path, int32_t target, Console& console
     return;
   }
   console.Print(Format(text::kDiscHint, FileNameOf(home->title_set.attributes[0].path).c_str(),
-                       IfoAspectName(ifo.display_aspect_ratio).c_str(),
-                       home->disc_folder.c_str()));
+                       IfoAspectName(ifo.display_aspect_ratio).c_str(), home->disc_folder.c_str()));
 }
 
 }  // namespace quadrel::cli

@@ -1,9 +1,11 @@
 #include "cli/ConsoleRun.h"
 
 #include <iterator>
+#include <memory>
 #include <string_view>
 
 #include "cli/CommandLine.h"
+#include "cli/ConsoleDvd.h"
 #include "cli/ConsoleRestore.h"
 #include "core/Analysis.h"
 #include "core/Engine.h"
@@ -84,6 +86,12 @@ void PrintEchoes(Console& console, const CommandLine& line) {
   }
 }
 
+}  // namespace
+
+std::unique_ptr<EngineHooks> MakeConsoleHooks(Console& console, bool list_mode) {
+  return std::make_unique<ConsoleHooks>(console, list_mode);
+}
+
 // The message for an engine failure; every code the engine does not name gets "エラー終了(%d)".
 std::string EngineFailureText(int32_t result) {
   switch (result) {
@@ -162,6 +170,8 @@ int ReportAnalysisFailure(Console& console, AnalysisStatus status) {
   return kExitFailed;
 }
 
+namespace {
+
 // Analyses, converts or lists the named file.
 int RunFile(const CommandLine& line, Console& console, const RunOptions& options) {
   const char* path = line.file_name.c_str();
@@ -215,7 +225,11 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   // which is kept as it was.
   return KeepLastWriteTime(opened.file, /*keep=*/true, [&] {
     const int32_t result = RewriteAspect(opened.file, job, hooks, kDefaultHeaderSearchLimit);
-    return PrintOutcome(console, result, line.list_mode);
+    const int exit_code = PrintOutcome(console, result, line.list_mode);
+    if (result >= 0 && !line.list_mode) {
+      PrintDiscHint(line.file_name, target, console);  // a title VOB of a disc, converted alone
+    }
+    return exit_code;
   });
 }
 
@@ -265,6 +279,7 @@ int RunProgram(int argc, const char* const* argv, Console& console, const RunOpt
       PrintUsage(console);
       console.Print(text::kLongOptions);
       console.Print(text::kFormats);
+      console.Print(text::kDiscHelp);
       console.Print(text::kExitCodes);
       console.Print(text::kOpenFailureHelp);
     }
@@ -292,6 +307,9 @@ int RunProgram(int argc, const char* const* argv, Console& console, const RunOpt
   if (!line.file_found) {
     console.Print(text::kNoFile);
     return kExitNoFile;
+  }
+  if (const auto disc_folder = DiscFolderOf(line.file_name)) {
+    return RunDisc(line, *disc_folder, console, options);
   }
   return RunFile(line, console, options);
 }

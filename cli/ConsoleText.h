@@ -116,6 +116,47 @@ inline constexpr const char* kRestoreCannotOpen = "ファイルをオープン�
 inline constexpr const char* kNoBackupFile = "復元ファイルがありません\n";
 inline constexpr const char* kInvalidBackupFile = "復元ファイルが不正です\n";
 inline constexpr const char* kRestoreFailed = "復元に失敗しました\n";
+
+// DVD-Video folders.
+// --help: after the formats.
+inline constexpr const char* kDiscHelp =
+    "DVD-Videoフォルダ(VIDEO_TS、またはそれを含むフォルダ)を指定した場合\n"
+    "    タイトルセットごとにタイトルVOBとIFO/BUPのビデオ属性を合わせて変換(メニューはそのまま)\n"
+    "    自動: 各タイトルセットの最初のタイトルVOBで4:3<-->16:9、-o2/-o3: すべてを4:3/16:9に\n"
+    "    -o2、-o3以外は使えません(終了コード3)、-l はタイトルVOBのヘッダーをリストアップ\n"
+    "    iniファイルとリストはVIDEO_TSの隣のVIDEO_TS.quadrelフォルダに保存します\n"
+    "    --restore フォルダ でディスク全体を元に戻します\n"
+    "    DVD-VideoのIFOでない、タイトルセットがない場合は終了コード5\n\n";
+inline constexpr const char* kDiscFolder = "DVDフォルダ:%s\n";
+inline constexpr const char* kDiscTitleSet = "%s タイトルVOB %d個\n";
+inline constexpr const char* kDiscSourceAspect = "変換元アスペクト:%s(ストリーム) %s(IFO)\n";
+// A display aspect the video attributes reserve (1 or 2).
+inline constexpr const char* kIfoAspectReserved = "不明(%d)";
+inline constexpr const char* kDiscMpeg1 = "MPEG-1のタイトルセットは変換しません\n";
+inline constexpr const char* kDiscNoDvdCode = "4:3、16:9以外のアスペクトは変換しません\n";
+inline constexpr const char* kDiscAspectNotDvd =
+    "エラー:DVDフォルダのアスペクト番号は2(4:3)か3(16:9)です\n";
+inline constexpr const char* kDiscStopped =
+    "%sで中断しました。変換した部分は --restore %s で元に戻せます\n";
+inline constexpr const char* kDiscSideFolder = "iniファイルの保存先:%s\n";
+inline constexpr const char* kDiscListFolder = "リストの保存先:%s\n";
+inline constexpr const char* kDiscRestoreFile = "%s %s ";
+inline constexpr const char* kDiscHint =
+    "※%sのアスペクトは%sのままです。IFOも合わせるにはフォルダを変換してください:%s\n";
+// Why a disc folder is refused.
+inline constexpr const char* kDiscNotListed = "フォルダを読めません\n";
+inline constexpr const char* kDiscNoManager = "VIDEO_TS.IFOがありません\n";
+inline constexpr const char* kDiscSameNameTwice = "%sが大文字と小文字で二つあります\n";
+inline constexpr const char* kDiscFileMissing = "%sがありません\n";
+inline constexpr const char* kDiscNoTitleSets = "タイトルセットがありません\n";
+inline constexpr const char* kDiscUnreadable = "%sを読めません\n";
+inline constexpr const char* kDiscNotDvdVideo = "%sはDVD-VideoのIFOではありません(%s)\n";
+inline constexpr const char* kDiscTitleSetsDiffer =
+    "IFOのタイトルセットとフォルダのファイルが合いません(%s)\n";
+inline constexpr const char* kIfoTooShort = "短すぎます";
+inline constexpr const char* kIfoWrongIdentifier = "識別子が違います";
+inline constexpr const char* kIfoTitleSetTable = "タイトルセット属性テーブルが壊れています";
+inline constexpr const char* kIfoTitleSetCount = "タイトルセットの数が合いません";
 }  // namespace text
 
 using quadrel::Format;

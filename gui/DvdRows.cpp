@@ -1,11 +1,11 @@
 #include "gui/DvdRows.h"
 
-#include "core/CodeTables.h"
 #include "core/base/TextFormat.h"
 #include "core/dvd/DiscFolder.h"
 #include "core/dvd/DiscRestore.h"
 #include "core/dvd/TitleSetAnalysis.h"
 #include "core/dvd/TitleSetConversion.h"
+#include "core/mpeg/CodeTables.h"
 #include "gui/ResultTexts.h"
 
 namespace quadrel::gui {
@@ -100,9 +100,9 @@ RowTexts TitleSetRow(const dvd::TitleSet& set, const dvd::TitleSetAnalysis& anal
   row[kColumnVersion] = std::to_string(stream.mpeg_version);
   row[kColumnSourceAspect] = names[stream.current_aspect & 15u];
   row[kColumnTargetAspect] = target_name;
-  row[kColumnInformation] = Format(text::kDiscInformation,
-                                   IfoAspectName(analysis.ifo.display_aspect_ratio).c_str(),
-                                   InformationLine(stream, /*with_version=*/false).c_str());
+  row[kColumnInformation] =
+      Format(text::kDiscInformation, IfoAspectName(analysis.ifo.display_aspect_ratio).c_str(),
+             InformationLine(stream, /*with_version=*/false).c_str());
   row[kColumnStream] = kDiscStreamKind;
   return row;
 }
@@ -138,7 +138,8 @@ std::optional<DiscIntakeResult> TakeInDisc(const std::string& path, const OpenHo
   DiscIntakeResult result;
   const auto disc = dvd::ReadDisc(*disc_folder);
   if (!disc) {
-    result.message = Format(text::kDiscRefused, disc_folder->c_str()) + DiscProblemText(disc.error());
+    result.message =
+        Format(text::kDiscRefused, disc_folder->c_str()) + DiscProblemText(disc.error());
     return result;
   }
   for (const dvd::TitleSet& set : disc->title_sets) {
@@ -174,7 +175,8 @@ std::string PerformDiscRowJob(const RowJob& job, EngineHooks& hooks, uint32_t he
     }
   }
   if (set == nullptr) {
-    return Format(text::kDiscFileMissing, (dvd::TitleSetName(row_path->title_set) + "_0.IFO").c_str());
+    return Format(text::kDiscFileMissing,
+                  (dvd::TitleSetName(row_path->title_set) + "_0.IFO").c_str());
   }
   const dvd::TitleSetAnalysis analysis = dvd::AnalyzeTitleSet(*set, {});
   if (!analysis.opened) {
@@ -202,7 +204,7 @@ std::string PerformDiscRowJob(const RowJob& job, EngineHooks& hooks, uint32_t he
   set_job.flags = job.flags;
   set_job.keep_last_write_time = job.keep_update_time;
   set_job.header_search_limit = header_search_limit;
-  const dvd::TitleSetResult result = dvd::ConvertTitleSet(*disc, *set, set_job, hooks);
+  const dvd::TitleSetResult result = dvd::ConvertTitleSet(disc.value(), *set, set_job, hooks);
   if (result.stopped || stop.load()) {
     return text::kAborted;
   }

@@ -33,6 +33,29 @@ inline constexpr const char* kNoSequenceHeader = "%sは、シーケンスヘッ�
 inline constexpr const char* kNoMpegVideo = "%sは、MPEG-1/MPEG-2のビデオがありません";
 inline constexpr const char* kScrambled = "%sは、ビデオがスクランブルされています";
 inline constexpr const char* kWillConvert = "%sに変換します(%d)";
+
+// DVD-Video folders: a row per title set.
+// The information cell: the title attributes' aspect, then the information line.
+inline constexpr const char* kDiscInformation = "IFO %s %s";
+// A display aspect the video attributes reserve (1 or 2).
+inline constexpr const char* kIfoAspectReserved = "不明(%d)";
+inline constexpr const char* kDiscMpeg1 = "MPEG-1のため変換しません";
+inline constexpr const char* kDiscNoDvdCode = "4:3、16:9以外のため変換しません";
+// A disc refused: the folder, then why.
+inline constexpr const char* kDiscRefused = "%s は変換できません\n";
+inline constexpr const char* kDiscNotListed = "フォルダを読めません";
+inline constexpr const char* kDiscNoManager = "VIDEO_TS.IFOがありません";
+inline constexpr const char* kDiscSameNameTwice = "%sが大文字と小文字で二つあります";
+inline constexpr const char* kDiscFileMissing = "%sがありません";
+inline constexpr const char* kDiscNoTitleSets = "タイトルセットがありません";
+inline constexpr const char* kDiscUnreadable = "%sを読めません";
+inline constexpr const char* kDiscNotDvdVideo = "%sはDVD-VideoのIFOではありません(%s)";
+inline constexpr const char* kDiscTitleSetsDiffer =
+    "IFOのタイトルセットとフォルダのファイルが合いません(%s)";
+inline constexpr const char* kIfoTooShort = "短すぎます";
+inline constexpr const char* kIfoWrongIdentifier = "識別子が違います";
+inline constexpr const char* kIfoTitleSetTable = "タイトルセット属性テーブルが壊れています";
+inline constexpr const char* kIfoTitleSetCount = "タイトルセットの数が合いません";
 }  // namespace text
 
 // Columns of the main window's list. The status column is the row's caption; the others are its
@@ -70,6 +93,9 @@ struct IntakeResult {
   RowTexts row;         // when listed: every cell of the new row
   std::string message;  // when not listed: the message box text
 };
+
+// The message box text for an analysis of `file_name` that did not succeed.
+std::string AnalysisFailureMessage(AnalysisStatus status, const std::string& file_name);
 
 // Finishes taking in `path` after OpenWithRetry: analyses the opened file and closes it, and
 // gives the row or the message. A file that was not opened gives the open message with its reason.

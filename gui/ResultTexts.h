@@ -53,6 +53,9 @@ inline constexpr const char* kRestoreFailed = "復元に失敗しました";
 inline constexpr const char* kRestoringPercent = "復元中(%u%%)";
 inline constexpr const char* kRestoreTimeMinutes = "経過時間 %u:%.2u 概算残り時間 約%u分";
 inline constexpr const char* kRestoreTimeSeconds = "経過時間 %u:%.2u 概算残り時間 %.2u秒";
+
+// A disc row's file that failed, converted or restored: the file's name, then what happened.
+inline constexpr const char* kDiscFileFailed = "%s: %s";
 }  // namespace text
 
 // The row status for what execute did with a row.

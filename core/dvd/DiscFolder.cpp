@@ -217,9 +217,8 @@ Expected<Disc, DiscProblem> ReadDisc(const std::string& disc_folder) {
       files_of_set.emplace_back(files->manager_bup, &*manager_bup);
     }
     for (const auto& [name, of_manager] : files_of_set) {
-      auto site = of_manager == nullptr
-                      ? ReadTitleSetFile(disc.folder, name)
-                      : ManagerSite(disc.folder, name, *of_manager, set.number);
+      auto site = of_manager == nullptr ? ReadTitleSetFile(disc.folder, name)
+                                        : ManagerSite(disc.folder, name, *of_manager, set.number);
       if (!site) {
         return MakeUnexpected(site.error());
       }

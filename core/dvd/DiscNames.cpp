@@ -82,7 +82,7 @@ bool IsDiscFolderName(const std::string& name) {
 }
 
 std::string TitleSetName(int number) {
-  char name[8];
+  char name[16];
   std::snprintf(name, sizeof name, "VTS_%02d", number % 100);
   return name;
 }

@@ -99,7 +99,7 @@ DiscRestoreResult RestoreDisc(const std::string& disc_folder, std::optional<int>
       backup.aspect_bits = record.name.kind == RecordedFile::kInformation
                                ? kIfoAspectBits
                                : kSequenceHeaderAspectBits;
-      step.result = RestoreFile(step.path, backup, reports.file, keep_last_write_time);
+      step.result = RestoreFileFrom(step.path, backup, reports.file, keep_last_write_time);
       failed = failed || step.result.status != RestoreStatus::kRestored;
       if (reports.file_finished) {
         reports.file_finished(step);

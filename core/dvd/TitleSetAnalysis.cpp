@@ -24,8 +24,8 @@ TitleSetAnalysis AnalyzeTitleSet(const TitleSet& set, const OpenHooks& hooks) {
     const AnalysisStatus status = AnalyzeFile(opened.file, file);
     // A later part of the title may begin inside a group of pictures: only its size and playing
     // time count.
-    const bool usable = status == AnalysisStatus::kOk ||
-                        (k > 0 && status == AnalysisStatus::kNoSequenceHeader);
+    const bool usable =
+        status == AnalysisStatus::kOk || (k > 0 && status == AnalysisStatus::kNoSequenceHeader);
     if (!usable) {
       analysis.status = status;
       analysis.file = vob;

@@ -42,12 +42,14 @@ public:
   bool AbortRequested() override { return hooks_.AbortRequested(); }
 
   void ShowWalkProgress(uint32_t percent) override {
-    hooks_.ShowWalkProgress(static_cast<uint32_t>((done_ + current_ * percent / 100) * 100 / total_));
+    hooks_.ShowWalkProgress(
+        static_cast<uint32_t>((done_ + current_ * percent / 100) * 100 / total_));
   }
 
   void ShowMatchProgress(float percent, const std::string&, const std::string&,
                          const std::string& list_line) override {
-    const double done = static_cast<double>(done_) + static_cast<double>(current_) * percent / 100.0;
+    const double done =
+        static_cast<double>(done_) + static_cast<double>(current_) * percent / 100.0;
     const auto whole = static_cast<float>(done / static_cast<double>(total_) * 100.0);
     const uint32_t elapsed_seconds = (TickCount() - start_tick_) / 1000;
     hooks_.ShowMatchProgress(whole, FormatStatusText(whole), FormatTimeText(whole, elapsed_seconds),
@@ -116,7 +118,7 @@ int32_t SetTitleAttributes(const AttributeSite& site, uint8_t display_aspect,
   }
   const uint8_t byte = WithDisplayAspect(former, display_aspect);
   bool created = false;
-  if (NameExists(backup_path.c_str()) != 0) {
+  if (!File::NameExists(backup_path)) {
     BackupFileWriter backup;
     if (!backup.Create(backup_path, former)) {
       return RC_SIDE_CREATE;

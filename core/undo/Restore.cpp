@@ -15,10 +15,20 @@ std::optional<std::string> BackupFilePathFor(const std::string& video_path) {
 
 RestoreResult RestoreFile(const std::string& video_path, const RestoreCallbacks& callbacks,
                           bool keep_last_write_time) {
+  const auto backup_path = BackupFilePathFor(video_path);
+  if (!backup_path) {
+    return RestoreResult{};  // kNoBackupFile
+  }
+  return RestoreFileFrom(video_path, BackupRecord{*backup_path, kSequenceHeaderAspectBits},
+                         callbacks, keep_last_write_time);
+}
+
+RestoreResult RestoreFileFrom(const std::string& video_path, const BackupRecord& record,
+                              const RestoreCallbacks& callbacks, bool keep_last_write_time) {
   RestoreResult result;
   auto video = File::Open(video_path, AccessMode::kReadWrite);
-  const auto backup_path = BackupFilePathFor(video_path);
-  if (!backup_path || !File::NameExists(*backup_path)) {
+  const std::string& backup_path = record.path;
+  if (!File::NameExists(backup_path)) {
     result.status = RestoreStatus::kNoBackupFile;
     return result;
   }
@@ -28,7 +38,7 @@ RestoreResult RestoreFile(const std::string& video_path, const RestoreCallbacks&
     return result;
   }
 
-  const auto contents = ReadBackupFile(*backup_path);
+  const auto contents = ReadBackupFile(backup_path);
   if (!contents) {
     result.status = RestoreStatus::kInvalidBackup;
     return result;

@@ -44,6 +44,19 @@ struct RestoreCallbacks {
 // the path names no file (see BuildSideFilePath).
 std::optional<std::string> BackupFilePathFor(const std::string& video_path);
 
+// The bits of a recorded byte that hold the aspect field a conversion changed; the other bits
+// are the file's own. Byte 7 of a sequence header: aspect_ratio_information, the high four bits
+// (the low four are its frame_rate_code).
+inline constexpr uint8_t kSequenceHeaderAspectBits = 0xF0;
+
+// A backup file and what its positions are: each is a byte whose `aspect_bits` a conversion
+// changed (kSequenceHeaderAspectBits for a video's; the DVD-Video information files record their
+// video attributes' byte 0, whose aspect field is its low four bits).
+struct BackupRecord {
+  std::string path;
+  uint8_t aspect_bits = kSequenceHeaderAspectBits;
+};
+
 // Restores one video from its backup file. The video is opened for reading and writing first;
 // then the backup file's existence is tested, also when the open failed (a missing backup file
 // then wins). Each position is written with one seek and a one-byte write, in the file's order;
@@ -52,5 +65,11 @@ std::optional<std::string> BackupFilePathFor(const std::string& video_path);
 // had when it was opened.
 RestoreResult RestoreFile(const std::string& video_path, const RestoreCallbacks& callbacks = {},
                           bool keep_last_write_time = false);
+
+// The same from the backup file `record` names, wherever it lies (a disc keeps its backup files
+// in a folder of their own). RestoreFile is this with the video's own backup file, its positions
+// sequence header bytes.
+RestoreResult RestoreFileFrom(const std::string& video_path, const BackupRecord& record,
+                              const RestoreCallbacks& callbacks, bool keep_last_write_time);
 
 }  // namespace quadrel

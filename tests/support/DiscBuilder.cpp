@@ -30,10 +30,10 @@ uint64_t TableHeaderBytes(size_t title_set_count) {
   return 8 + 4 * title_set_count;
 }
 
-std::string TitleSetFile(int number, const char* rest) {
-  char name[16];
-  std::snprintf(name, sizeof name, "VTS_%02d_%s", number, rest);
-  return name;
+std::string TitleSetFile(int number, const std::string& rest) {
+  char prefix[16];
+  std::snprintf(prefix, sizeof prefix, "VTS_%02d_", number % 100);
+  return prefix + rest;
 }
 
 }  // namespace
@@ -94,8 +94,7 @@ void WriteFixtureDisc(const std::string& folder, const std::vector<FixtureTitleS
       WriteFile(path(TitleSetFile(number, "0.BUP")), ifo);
     }
     for (size_t k = 0; k < set.title_vobs.size(); ++k) {
-      WriteFile(path(TitleSetFile(number, (std::to_string(k + 1) + ".VOB").c_str())),
-                set.title_vobs[k]);
+      WriteFile(path(TitleSetFile(number, std::to_string(k + 1) + ".VOB")), set.title_vobs[k]);
     }
   }
 }

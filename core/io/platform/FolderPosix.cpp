@@ -8,6 +8,7 @@
 
 #include "core/io/Folder.h"
 #include "core/io/platform/FileFaults.h"
+#include "core/io/platform/LargeFile.h"
 
 namespace quadrel {
 
