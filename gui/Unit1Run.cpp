@@ -185,8 +185,9 @@ void TForm1::StartRestoreRow(QTreeWidgetItem* item) {
     };
     QString status;
     try {
-      status = QString::fromStdString(disc ? RestoreDiscRow(path, callbacks)
-                                           : RestoreStatusText(RestoreFile(path, callbacks).status));
+      status =
+          QString::fromStdString(disc ? RestoreDiscRow(path, callbacks)
+                                      : RestoreStatusText(RestoreFile(path, callbacks).status));
     } catch (const std::exception& error) {
       status = QString::fromLocal8Bit(error.what());
     }
