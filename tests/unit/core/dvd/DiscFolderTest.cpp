@@ -72,29 +72,33 @@ TEST(DiscFolder, ReadsWhereEachTitleSetsAttributesLie) {
 
 TEST(DiscFolder, FindsTheDiscFolder) {
   TempDir dir;
-  test::WriteFixtureDisc(dir.File("film/VIDEO_TS"), TwoTitleSets());
-  test::WriteFixtureDisc(dir.File("copy/video_ts"), TwoTitleSets());
-  test::WriteFixtureDisc(dir.File("renamed"), TwoTitleSets());  // the disc's files, another name
-  std::filesystem::create_directories(dir.File("film/AUDIO_TS"));
-  std::filesystem::create_directories(dir.File("both/VIDEO_TS"));
-  std::filesystem::create_directories(dir.File("both/video_ts"));
-  std::filesystem::create_directories(dir.File("empty"));
-  test::WriteFile(dir.File("file.mpg"), SmallTitle());
+  const auto at = [&dir](const std::string& first, const std::string& second = {}) {
+    const std::string path = Join(dir.path().string(), first);
+    return second.empty() ? path : Join(path, second);
+  };
+  test::WriteFixtureDisc(at("film", "VIDEO_TS"), TwoTitleSets());
+  test::WriteFixtureDisc(at("copy", "video_ts"), TwoTitleSets());
+  test::WriteFixtureDisc(at("renamed"), TwoTitleSets());  // the disc's files, another name
+  std::filesystem::create_directories(at("film", "AUDIO_TS"));
+  std::filesystem::create_directories(at("both", "VIDEO_TS"));
+  std::filesystem::create_directories(at("both", "video_ts"));
+  std::filesystem::create_directories(at("empty"));
+  test::WriteFile(at("file.mpg"), SmallTitle());
   struct Case {
     std::string path;
     std::string found;  // empty: none
   };
   const Case cases[] = {
-      {dir.File("film/VIDEO_TS"), dir.File("film/VIDEO_TS")},
-      {dir.File("film/VIDEO_TS/"), dir.File("film/VIDEO_TS")},
-      {dir.File("film"), dir.File("film/VIDEO_TS")},
-      {dir.File("film/"), dir.File("film/VIDEO_TS")},
-      {dir.File("copy"), dir.File("copy/video_ts")},
-      {dir.File("renamed"), dir.File("renamed")},
-      {dir.File("both"), ""},  // which of the two is the disc is not ours to guess
-      {dir.File("empty"), ""},
-      {dir.File("file.mpg"), ""},
-      {dir.File("missing"), ""},
+      {at("film", "VIDEO_TS"), at("film", "VIDEO_TS")},
+      {at("film", "VIDEO_TS") + "/", at("film", "VIDEO_TS")},
+      {at("film"), at("film", "VIDEO_TS")},
+      {at("film") + "/", at("film", "VIDEO_TS")},
+      {at("copy"), at("copy", "video_ts")},
+      {at("renamed"), at("renamed")},
+      {at("both"), ""},  // which of the two is the disc is not ours to guess
+      {at("empty"), ""},
+      {at("file.mpg"), ""},
+      {at("missing"), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
