@@ -147,6 +147,9 @@ TitleSetResult ConvertTitleSet(const Disc& disc, const TitleSet& set, const Titl
   if (!MakeFolder(disc.side_folder) || !MakeFolder(side_folder)) {
     result.rc = RC_SIDE_CREATE;
     result.failed_path = side_folder;
+    if (reports.file_finished) {
+      reports.file_finished({side_folder, RC_SIDE_CREATE, 0});
+    }
     return result;
   }
   // After each title VOB a stop may end the run; the information files, a byte each, are written

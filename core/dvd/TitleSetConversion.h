@@ -37,7 +37,8 @@ struct TitleSetFileResult {
 struct TitleSetReports {
   // Before each file is converted or listed.
   std::function<void(const std::string& path)> file_started;
-  // After each file, with its result.
+  // After each file, with its result; also when the title set's side folder cannot be made
+  // (its path, RC_SIDE_CREATE), before any file.
   std::function<void(const TitleSetFileResult& result)> file_finished;
 };
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -35,10 +36,13 @@ protected:
     original_ = ReadFolder(folder_);
   }
 
-  // quadrelcmd on the disc, in this process, under `plan`; its exit code.
+  // quadrelcmd on the disc, in this process, under `plan`; its exit code. Its output (UTF-8) is
+  // kept in output_.
   int Convert(FaultPlan* plan) {
-    std::FILE* out = std::fopen("/dev/null", "w");
-    const char* argv[] = {"quadrelcmd", root_.c_str()};
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    const char* argv[] = {"quadrelcmd", "--output-charset=UTF-8", root_.c_str()};
     int exit_code = -1;
     {
       std::optional<ScopedFaultPlan> scope;
@@ -48,9 +52,11 @@ protected:
       cli::Console console(out, /*terminal=*/false);
       cli::RunOptions options;
       options.open_wait_ms = 0;
-      exit_code = cli::RunProgram(2, argv, console, options);
+      exit_code = cli::RunProgram(3, argv, console, options);
     }
     std::fclose(out);
+    output_.assign(buffer, size);
+    std::free(buffer);
     return exit_code;
   }
 
@@ -80,6 +86,7 @@ protected:
   }
 
   ScratchDir dir_;
+  std::string output_;
   std::string root_ = dir_.File("two_sets");
   std::string folder_ = root_ + "/VIDEO_TS";
   FolderBytes original_;
@@ -151,6 +158,10 @@ TEST_F(DvdHardeningTest, AFailedAttributeWriteStopsTheRunThere) {
     FaultPlan plan;
     plan.Fail(c.op, c.file, c.nth);
     EXPECT_EQ(Convert(&plan), cli::kExitFailed);
+    const std::string stopped = std::string(c.file).substr(0, 12) +
+                                "で中断しました。変換した部分は --restore " + folder_ +
+                                " で元に戻せます\n";
+    EXPECT_TRUE(output_.ends_with(stopped)) << output_;
     const FolderChanges changes = CompareFolders(original_, ReadFolder(folder_));
     for (const auto& [name, count] : c.changed) {
       const auto found = changes.find(name);
