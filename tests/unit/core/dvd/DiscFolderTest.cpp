@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <functional>
 #include <string>
 
@@ -80,8 +81,11 @@ TEST(DiscFolder, FindsTheDiscFolder) {
   test::WriteFixtureDisc(at("copy", "video_ts"), TwoTitleSets());
   test::WriteFixtureDisc(at("renamed"), TwoTitleSets());  // the disc's files, another name
   std::filesystem::create_directories(at("film", "AUDIO_TS"));
+  // Two spellings side by side, where the file system tells letter cases apart.
   std::filesystem::create_directories(at("both", "VIDEO_TS"));
   std::filesystem::create_directories(at("both", "video_ts"));
+  const bool cases_apart = std::distance(std::filesystem::directory_iterator(at("both")),
+                                         std::filesystem::directory_iterator()) == 2;
   std::filesystem::create_directories(at("empty"));
   test::WriteFile(at("file.mpg"), SmallTitle());
   struct Case {
@@ -95,7 +99,8 @@ TEST(DiscFolder, FindsTheDiscFolder) {
       {at("film") + "/", at("film", "VIDEO_TS")},
       {at("copy"), at("copy", "video_ts")},
       {at("renamed"), at("renamed")},
-      {at("both"), ""},  // which of the two is the disc is not ours to guess
+      // Which of the two is the disc is not ours to guess.
+      {at("both"), cases_apart ? "" : at("both", "VIDEO_TS")},
       {at("empty"), ""},
       {at("file.mpg"), ""},
       {at("missing"), ""},
