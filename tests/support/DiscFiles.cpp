@@ -7,6 +7,13 @@
 #include "tests/support/Tools.h"
 
 namespace quadrel::test {
+namespace {
+
+// The readers are the judges, not what is judged: they never run under Valgrind, even when the
+// end-to-end tests run quadrelcmd under it.
+const std::vector<std::string> kReaderEnvironment = {"QUADREL_VALGRIND="};
+
+}  // namespace
 
 bool CopyDisc(const std::string& name, const std::string& to, int64_t time_ns) {
   const std::string from = DiscPath(name);
@@ -56,7 +63,7 @@ FolderChanges CompareFolders(const FolderBytes& before, const FolderBytes& after
 
 std::vector<LsdvdTitle> Lsdvd(const std::string& root) {
   std::vector<LsdvdTitle> titles;
-  const ProcessResult run = RunProcess(kLsdvdProgram, {"-v", root});
+  const ProcessResult run = RunProcess(kLsdvdProgram, {"-v", root}, kReaderEnvironment);
   if (run.exit_code != 0) {
     return titles;
   }
