@@ -1,5 +1,8 @@
 #include "tests/support/DiscFiles.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -32,8 +35,19 @@ bool CopyDisc(const std::string& name, const std::string& to, int64_t time_ns) {
 FolderBytes ReadFolder(const std::string& folder) {
   FolderBytes files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.is_regular_file()) {
-      files[entry.path().filename().string()] = ReadFile(entry.path().string());
+    if (!entry.is_regular_file()) {
+      continue;
+    }
+    // One read per file: the hardening tests read a disc hundreds of times, in sanitizer builds
+    // too.
+    Bytes& bytes = files[entry.path().filename().string()];
+    bytes.resize(static_cast<size_t>(entry.file_size()));
+    std::FILE* file = std::fopen(entry.path().string().c_str(), "rb");
+    if (file == nullptr || std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+      bytes.clear();
+    }
+    if (file != nullptr) {
+      std::fclose(file);
     }
   }
   return files;
@@ -47,9 +61,17 @@ FolderChanges CompareFolders(const FolderBytes& before, const FolderBytes& after
       changes[name].push_back({UINT64_MAX, 0, 0});
       continue;
     }
-    for (uint64_t i = 0; i < bytes.size(); ++i) {
-      if (bytes[i] != other->second[i]) {
-        changes[name].push_back({i, bytes[i], other->second[i]});
+    // Blocks that agree are passed over whole.
+    constexpr size_t kBlock = 4096;
+    for (size_t block = 0; block < bytes.size(); block += kBlock) {
+      const size_t length = std::min(kBlock, bytes.size() - block);
+      if (std::memcmp(bytes.data() + block, other->second.data() + block, length) == 0) {
+        continue;
+      }
+      for (size_t i = block; i < block + length; ++i) {
+        if (bytes[i] != other->second[i]) {
+          changes[name].push_back({i, bytes[i], other->second[i]});
+        }
       }
     }
   }
