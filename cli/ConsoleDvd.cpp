@@ -38,22 +38,22 @@ std::string IfoAspectName(uint8_t display_aspect_ratio) {
     case dvd::kDisplayAspect16x9:
       return AspectNameTable(2)[dvd::kAspectCode16x9];
     default:
-      return Format(text::kIfoAspectReserved, static_cast<int>(display_aspect_ratio));
+      return Format(Translate(text::kIfoAspectReserved), static_cast<int>(display_aspect_ratio));
   }
 }
 
 std::string IfoErrorText(dvd::IfoError error) {
   switch (error) {
     case dvd::IfoError::kTooShort:
-      return text::kIfoTooShort;
+      return Translate(text::kIfoTooShort);
     case dvd::IfoError::kWrongIdentifier:
-      return text::kIfoWrongIdentifier;
+      return Translate(text::kIfoWrongIdentifier);
     case dvd::IfoError::kTitleSetTable:
-      return text::kIfoTitleSetTable;
+      return Translate(text::kIfoTitleSetTable);
     case dvd::IfoError::kTitleSetCount:
       break;
   }
-  return text::kIfoTitleSetCount;
+  return Translate(text::kIfoTitleSetCount);
 }
 
 // Prints why the disc cannot be converted; returns the exit code.
@@ -64,27 +64,28 @@ int ReportDiscProblem(Console& console, const dvd::DiscProblem& problem) {
       console.Print(text::kDiscNotListed);
       return kExitFailed;
     case dvd::DiscError::kUnreadable:
-      console.Print(Format(text::kDiscUnreadable, file));
+      console.Print(Format(Translate(text::kDiscUnreadable), file));
       return kExitFailed;
     case dvd::DiscError::kNames:
       if (problem.name_error == dvd::DiscNameError::kNoManager) {
         console.Print(text::kDiscNoManager);
       } else if (problem.name_error == dvd::DiscNameError::kSameNameTwice) {
-        console.Print(Format(text::kDiscSameNameTwice, file));
+        console.Print(Format(Translate(text::kDiscSameNameTwice), file));
       } else {
-        console.Print(Format(text::kDiscFileMissing, file));
+        console.Print(Format(Translate(text::kDiscFileMissing), file));
       }
       return kExitNotMpeg;
     case dvd::DiscError::kNoTitleSets:
       console.Print(text::kDiscNoTitleSets);
       return kExitNotMpeg;
     case dvd::DiscError::kNotDvdVideo:
-      console.Print(Format(text::kDiscNotDvdVideo, file, IfoErrorText(problem.ifo_error).c_str()));
+      console.Print(
+          Format(Translate(text::kDiscNotDvdVideo), file, IfoErrorText(problem.ifo_error).c_str()));
       return kExitNotMpeg;
     case dvd::DiscError::kTitleSetsDiffer:
       break;
   }
-  console.Print(Format(text::kDiscTitleSetsDiffer, file));
+  console.Print(Format(Translate(text::kDiscTitleSetsDiffer), file));
   return kExitNotMpeg;
 }
 
@@ -92,11 +93,11 @@ int ReportDiscProblem(Console& console, const dvd::DiscProblem& problem) {
 // all (a title VOB that does not open or is no MPEG video), else nothing.
 std::optional<int> PrintTitleSet(Console& console, const TitleSet& set,
                                  const TitleSetAnalysis& analysis, const TitleSetTarget& target) {
-  console.Print(
-      Format(text::kDiscTitleSet, set.name.c_str(), static_cast<int>(set.title_vobs.size())));
+  console.Print(Format(Translate(text::kDiscTitleSet), set.name.c_str(),
+                       static_cast<int>(set.title_vobs.size())));
   if (!analysis.opened) {
     console.Print(FileNameOf(analysis.file) + "\n");
-    console.Print(Format(text::kOpenGivenUp, static_cast<int>(analysis.open_failures)));
+    console.Print(Format(Translate(text::kOpenGivenUp), static_cast<int>(analysis.open_failures)));
     console.PrintLine(OpenFailureReason(analysis.open_error) + "\n");
     return kExitFailed;
   }
@@ -106,15 +107,16 @@ std::optional<int> PrintTitleSet(Console& console, const TitleSet& set,
   }
   const FileAnalysis& stream = analysis.stream;
   if (stream.open_failures >= 1) {
-    console.Print(Format(text::kRetryCount, static_cast<int>(stream.open_failures)));
+    console.Print(Format(Translate(text::kRetryCount), static_cast<int>(stream.open_failures)));
   }
   const NameTable& names = AspectNameTable(stream.mpeg_version);
-  console.Print(Format(text::kDiscSourceAspect, names[stream.current_aspect & 15u],
+  console.Print(Format(Translate(text::kDiscSourceAspect), names[stream.current_aspect & 15u],
                        IfoAspectName(analysis.ifo.display_aspect_ratio).c_str()));
   switch (target.plan) {
     case TitleSetPlan::kConvert:
     case TitleSetPlan::kAtTarget:
-      console.Print(Format(text::kTargetAspect, names[static_cast<size_t>(target.aspect_code)]));
+      console.Print(
+          Format(Translate(text::kTargetAspect), names[static_cast<size_t>(target.aspect_code)]));
       if (target.plan == TitleSetPlan::kAtTarget) {
         console.Print(text::kSameAspect);
       }
@@ -138,6 +140,7 @@ bool RunTitleSet(Console& console, const Disc& disc, const TitleSet& set,
   job.flags = static_cast<uint8_t>((line.list_mode ? FLAG_LIST_HEADERS : 0) |
                                    (line.area_search ? FLAG_AREA_SEARCH : 0));
   job.keep_last_write_time = true;
+  job.progress_words = ConsoleProgressWords();
   const std::unique_ptr<EngineHooks> hooks = MakeConsoleHooks(console, line.list_mode);
   dvd::TitleSetReports reports;
   const auto is_vob = [&set](const std::string& path) {
@@ -161,18 +164,18 @@ bool RunTitleSet(Console& console, const Disc& disc, const TitleSet& set,
     }
     console.Print(FileNameOf(file.path) + " ");
     if (file.rc >= 0) {
-      console.PrintLine(file.rc == RC_BACKUP_CREATED ? text::kConvertedWithBackup
-                                                     : text::kConverted);
+      console.PrintLine(
+          Translate(file.rc == RC_BACKUP_CREATED ? text::kConvertedWithBackup : text::kConverted));
     } else {
       console.Print(EngineFailureText(file.rc) + "\n");
-      console.PrintLine(Format(text::kErrorEnd, file.rc));
+      console.PrintLine(Format(Translate(text::kErrorEnd), file.rc));
     }
   };
   const dvd::TitleSetResult result = ConvertTitleSet(disc, set, job, *hooks, reports);
   if (result.rc < 0) {
     const std::string where =
         result.failed_path.empty() ? set.name : FileNameOf(result.failed_path);
-    console.Print(Format(text::kDiscStopped, where.c_str(), disc.folder.c_str()));
+    console.Print(Format(Translate(text::kDiscStopped), where.c_str(), disc.folder.c_str()));
     return false;
   }
   return true;
@@ -191,12 +194,12 @@ int RunDisc(const CommandLine& line, const std::string& disc_folder, Console& co
     const int number = AspectNumber(line.aspect_option);
     if (!dvd::IsDvdAspectCode(number)) {
       console.Print(text::kDiscAspectNotDvd);
-      console.Print(Format(text::kAspectGiven, number));
+      console.Print(Format(Translate(text::kAspectGiven), number));
       return kExitBadAspect;
     }
     forced = number;
   }
-  console.Print(Format(text::kDiscFolder, disc_folder.c_str()));
+  console.Print(Format(Translate(text::kDiscFolder), disc_folder.c_str()));
   const auto disc = dvd::ReadDisc(disc_folder);
   if (!disc) {
     return ReportDiscProblem(console, disc.error());
@@ -230,7 +233,7 @@ int RunDisc(const CommandLine& line, const std::string& disc_folder, Console& co
       return kExitFailed;
     }
   }
-  console.Print(Format(line.list_mode ? text::kDiscListFolder : text::kDiscSideFolder,
+  console.Print(Format(Translate(line.list_mode ? text::kDiscListFolder : text::kDiscSideFolder),
                        disc->side_folder.c_str()));
   return kExitSuccess;
 }
@@ -262,7 +265,8 @@ void PrintDiscHint(const std::string& vob_path, int32_t target, Console& console
   if (ifo.display_aspect_ratio == dvd::DisplayAspectOf(target)) {
     return;
   }
-  console.Print(Format(text::kDiscHint, FileNameOf(home->title_set.attributes[0].path).c_str(),
+  console.Print(Format(Translate(text::kDiscHint),
+                       FileNameOf(home->title_set.attributes[0].path).c_str(),
                        IfoAspectName(ifo.display_aspect_ratio).c_str(), home->disc_folder.c_str()));
 }
 

@@ -39,6 +39,8 @@ std::string OpenFailureReason(const FileError& error);
 // The console's side of the engine: nothing to pump, no stop, progress on one line (with the
 // header list line when listing).
 std::unique_ptr<EngineHooks> MakeConsoleHooks(Console& console, bool list_mode);
+// The words of the engine's progress texts in the selected language.
+ProgressWords ConsoleProgressWords();
 // The message for an engine failure ("エラー終了(%d)" for a code without a text of its own).
 std::string EngineFailureText(int32_t result);
 // Prints the outcome of an engine result; returns the exit code it stands for.

@@ -20,22 +20,23 @@ std::string IfoAspectName(uint8_t display_aspect_ratio) {
     case dvd::kDisplayAspect16x9:
       return AspectNameTable(2)[dvd::kAspectCode16x9];
     default:
-      return Format(text::kIfoAspectReserved, static_cast<int>(display_aspect_ratio));
+      return Format(Translate(text::kIfoAspectReserved).c_str(),
+                    static_cast<int>(display_aspect_ratio));
   }
 }
 
 std::string IfoErrorText(dvd::IfoError error) {
   switch (error) {
     case dvd::IfoError::kTooShort:
-      return text::kIfoTooShort;
+      return Translate(text::kIfoTooShort);
     case dvd::IfoError::kWrongIdentifier:
-      return text::kIfoWrongIdentifier;
+      return Translate(text::kIfoWrongIdentifier);
     case dvd::IfoError::kTitleSetTable:
-      return text::kIfoTitleSetTable;
+      return Translate(text::kIfoTitleSetTable);
     case dvd::IfoError::kTitleSetCount:
       break;
   }
-  return text::kIfoTitleSetCount;
+  return Translate(text::kIfoTitleSetCount);
 }
 
 // Why a disc cannot be taken in or converted, in the window's words.
@@ -43,32 +44,34 @@ std::string DiscProblemText(const dvd::DiscProblem& problem) {
   const char* file = problem.file.c_str();
   switch (problem.error) {
     case dvd::DiscError::kNotListed:
-      return text::kDiscNotListed;
+      return Translate(text::kDiscNotListed);
     case dvd::DiscError::kUnreadable:
-      return Format(text::kDiscUnreadable, file);
+      return Format(Translate(text::kDiscUnreadable).c_str(), file);
     case dvd::DiscError::kNames:
       if (problem.name_error == dvd::DiscNameError::kNoManager) {
-        return text::kDiscNoManager;
+        return Translate(text::kDiscNoManager);
       }
       if (problem.name_error == dvd::DiscNameError::kSameNameTwice) {
-        return Format(text::kDiscSameNameTwice, file);
+        return Format(Translate(text::kDiscSameNameTwice).c_str(), file);
       }
-      return Format(text::kDiscFileMissing, file);
+      return Format(Translate(text::kDiscFileMissing).c_str(), file);
     case dvd::DiscError::kNoTitleSets:
-      return text::kDiscNoTitleSets;
+      return Translate(text::kDiscNoTitleSets);
     case dvd::DiscError::kNotDvdVideo:
-      return Format(text::kDiscNotDvdVideo, file, IfoErrorText(problem.ifo_error).c_str());
+      return Format(Translate(text::kDiscNotDvdVideo).c_str(), file,
+                    IfoErrorText(problem.ifo_error).c_str());
     case dvd::DiscError::kTitleSetsDiffer:
       break;
   }
-  return Format(text::kDiscTitleSetsDiffer, file);
+  return Format(Translate(text::kDiscTitleSetsDiffer).c_str(), file);
 }
 
 // Why a title set's VOBs cannot be taken in: the file concerned and the reason.
 std::string TitleSetFailure(const dvd::TitleSetAnalysis& analysis) {
   const std::string name = SplitPath(analysis.file).file_name;
   if (!analysis.opened) {
-    return Format(text::kOpenGivenUp, name.c_str(), static_cast<int>(analysis.open_failures)) +
+    return Format(Translate(text::kOpenGivenUp).c_str(), name.c_str(),
+                  static_cast<int>(analysis.open_failures)) +
            OpenFailureReason(analysis.open_error);
   }
   return AnalysisFailureMessage(analysis.status, name);
@@ -85,14 +88,14 @@ RowTexts TitleSetRow(const dvd::TitleSet& set, const dvd::TitleSetAnalysis& anal
   switch (target.plan) {
     case TitleSetPlan::kConvert:
     case TitleSetPlan::kAtTarget:
-      row[kColumnStatus] =
-          Format(text::kWillConvert, target_name, static_cast<int>(stream.open_failures));
+      row[kColumnStatus] = Format(Translate(text::kWillConvert).c_str(), target_name,
+                                  static_cast<int>(stream.open_failures));
       break;
     case TitleSetPlan::kMpeg1:
-      row[kColumnStatus] = text::kDiscMpeg1;
+      row[kColumnStatus] = Translate(text::kDiscMpeg1);
       break;
     case TitleSetPlan::kNoDvdCode:
-      row[kColumnStatus] = text::kDiscNoDvdCode;
+      row[kColumnStatus] = Translate(text::kDiscNoDvdCode);
       break;
   }
   row[kColumnFileName] = set.name;
@@ -138,8 +141,8 @@ std::optional<DiscIntakeResult> TakeInDisc(const std::string& path, const OpenHo
   DiscIntakeResult result;
   const auto disc = dvd::ReadDisc(*disc_folder);
   if (!disc) {
-    result.message =
-        Format(text::kDiscRefused, disc_folder->c_str()) + DiscProblemText(disc.error());
+    result.message = Format(Translate(text::kDiscRefused).c_str(), disc_folder->c_str()) +
+                     DiscProblemText(disc.error());
     return result;
   }
   for (const dvd::TitleSet& set : disc->title_sets) {
@@ -158,11 +161,11 @@ std::string PerformDiscRowJob(const RowJob& job, EngineHooks& hooks, uint32_t he
                               const std::atomic<bool>& stop,
                               const std::function<void(RowPhase)>& show_phase) {
   if (stop.load()) {
-    return text::kAborted;
+    return Translate(text::kAborted);
   }
   const auto row_path = ParseDiscRowPath(job.path);
   if (!row_path) {
-    return text::kCannotOpenForReading;
+    return Translate(text::kCannotOpenForReading);
   }
   const auto disc = dvd::ReadDisc(row_path->disc_folder);
   if (!disc) {
@@ -175,38 +178,39 @@ std::string PerformDiscRowJob(const RowJob& job, EngineHooks& hooks, uint32_t he
     }
   }
   if (set == nullptr) {
-    return Format(text::kDiscFileMissing,
+    return Format(Translate(text::kDiscFileMissing).c_str(),
                   (dvd::TitleSetName(row_path->title_set) + "_0.IFO").c_str());
   }
   const dvd::TitleSetAnalysis analysis = dvd::AnalyzeTitleSet(*set, {});
   if (!analysis.opened) {
-    return text::kCannotOpenForReading;
+    return Translate(text::kCannotOpenForReading);
   }
   if (!analysis.ok()) {
     return TitleSetFailure(analysis);
   }
   if (analysis.stream.mpeg_version == 1) {
-    return text::kDiscMpeg1;
+    return Translate(text::kDiscMpeg1);
   }
   // Only 4:3 and 16:9 mean something on a disc; no other code reaches its files.
   if (!dvd::IsDvdAspectCode(job.target_code)) {
-    return text::kInvalidTarget;
+    return Translate(text::kInvalidTarget);
   }
   if (show_phase) {
     show_phase(RowPhase::kOpened);
     show_phase(RowPhase::kEngineStart);
   }
   if (stop.load()) {
-    return text::kAborted;
+    return Translate(text::kAborted);
   }
   dvd::TitleSetJob set_job;
   set_job.aspect_code = job.target_code;
   set_job.flags = job.flags;
   set_job.keep_last_write_time = job.keep_update_time;
   set_job.header_search_limit = header_search_limit;
+  set_job.progress_words = EngineProgressWords();
   const dvd::TitleSetResult result = dvd::ConvertTitleSet(disc.value(), *set, set_job, hooks);
   if (result.stopped || stop.load()) {
-    return text::kAborted;
+    return Translate(text::kAborted);
   }
   if (result.rc < 0) {
     return Format(text::kDiscFileFailed, SplitPath(result.failed_path).file_name.c_str(),
@@ -218,7 +222,7 @@ std::string PerformDiscRowJob(const RowJob& job, EngineHooks& hooks, uint32_t he
 std::string RestoreDiscRow(const std::string& path, const RestoreCallbacks& callbacks) {
   const auto row_path = ParseDiscRowPath(path);
   if (!row_path) {
-    return text::kNoBackupFile;
+    return Translate(text::kNoBackupFile);
   }
   dvd::DiscRestoreReports reports;
   reports.file = callbacks;
@@ -227,9 +231,9 @@ std::string RestoreDiscRow(const std::string& path, const RestoreCallbacks& call
                        /*keep_last_write_time=*/false);
   switch (result.status) {
     case dvd::DiscRestoreStatus::kRestored:
-      return text::kRestored;
+      return Translate(text::kRestored);
     case dvd::DiscRestoreStatus::kNoSideFiles:
-      return text::kNoBackupFile;
+      return Translate(text::kNoBackupFile);
     case dvd::DiscRestoreStatus::kFailed:
       break;
   }
@@ -239,7 +243,7 @@ std::string RestoreDiscRow(const std::string& path, const RestoreCallbacks& call
                     RestoreStatusText(step.result.status).c_str());
     }
   }
-  return text::kRestoreFailed;
+  return Translate(text::kRestoreFailed);
 }
 
 }  // namespace quadrel::gui

@@ -96,9 +96,10 @@ DiscRestoreResult RestoreDisc(const std::string& disc_folder, std::optional<int>
       }
       BackupRecord backup;
       backup.path = record.backup_path;
-      backup.aspect_bits = record.name.kind == RecordedFile::kInformation
-                               ? kIfoAspectBits
-                               : kSequenceHeaderAspectBits;
+      // A title VOB's backup file is a video's; an information file's records attribute bytes.
+      if (record.name.kind == RecordedFile::kInformation) {
+        backup.field_mask = kIfoAspectBits;
+      }
       step.result = RestoreFileFrom(step.path, backup, reports.file, keep_last_write_time);
       failed = failed || step.result.status != RestoreStatus::kRestored;
       if (reports.file_finished) {

@@ -29,8 +29,11 @@ std::string FileNameOf(const std::string& path) {
 // start of the title set.
 class TitleSetHooks final : public EngineHooks {
 public:
-  TitleSetHooks(EngineHooks& hooks, uint64_t total_bytes)
-      : hooks_(hooks), total_(total_bytes == 0 ? 1 : total_bytes), start_tick_(TickCount()) {}
+  TitleSetHooks(EngineHooks& hooks, uint64_t total_bytes, const ProgressWords& words)
+      : hooks_(hooks),
+        words_(words),
+        total_(total_bytes == 0 ? 1 : total_bytes),
+        start_tick_(TickCount()) {}
 
   // The next file: `size` bytes after those of the files before it.
   void BeginFile(uint64_t size) {
@@ -52,8 +55,8 @@ public:
         static_cast<double>(done_) + static_cast<double>(current_) * percent / 100.0;
     const auto whole = static_cast<float>(done / static_cast<double>(total_) * 100.0);
     const uint32_t elapsed_seconds = (TickCount() - start_tick_) / 1000;
-    hooks_.ShowMatchProgress(whole, FormatStatusText(whole), FormatTimeText(whole, elapsed_seconds),
-                             list_line);
+    hooks_.ShowMatchProgress(whole, FormatStatusText(whole, words_),
+                             FormatTimeText(whole, elapsed_seconds, words_), list_line);
   }
 
   void ShowStreamIdError(uint64_t position, const uint8_t bytes[3]) override {
@@ -62,6 +65,7 @@ public:
 
 private:
   EngineHooks& hooks_;
+  const ProgressWords& words_;
   const uint64_t total_;
   const uint32_t start_tick_;
   uint64_t done_ = 0;
@@ -86,6 +90,7 @@ TitleSetFileResult ConvertTitleVob(const std::string& vob, const std::string& si
   conversion.target_aspect = job.aspect_code;
   conversion.flags = job.flags;
   conversion.pattern = pattern;
+  conversion.progress_words = job.progress_words;
   result.rc = KeepLastWriteTime(*video, job.keep_last_write_time, [&] {
     return RewriteAspect(*video, conversion, hooks, job.header_search_limit);
   });
@@ -176,7 +181,7 @@ TitleSetResult ConvertTitleSet(const Disc& disc, const TitleSet& set, const Titl
     sizes.push_back(file ? file->size() : 0);
     total += sizes.back();
   }
-  TitleSetHooks set_hooks(hooks, total);
+  TitleSetHooks set_hooks(hooks, total, job.progress_words);
   std::optional<std::array<uint8_t, 8>> pattern;
   for (size_t k = 0; k < set.title_vobs.size(); ++k) {
     if (reports.file_started) {

@@ -23,6 +23,7 @@ struct TitleSetJob {
   uint8_t flags = 0;        // FLAG_LIST_HEADERS (list the title VOBs only), FLAG_AREA_SEARCH
   bool keep_last_write_time = true;
   uint32_t header_search_limit = kDefaultHeaderSearchLimit;
+  ProgressWords progress_words;  // the words of the progress texts (default: Japanese)
 };
 
 // One file of the title set done: its path and what came of it, as an RC_ code

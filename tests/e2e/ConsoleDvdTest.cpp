@@ -340,6 +340,31 @@ TEST_F(ConsoleDvdTest, ALoneTitleVobPointsToItsDisc) {
   EXPECT_TRUE(CompareFolders(original, restored).empty());
 }
 
+// An English user's run: every line of the disc's own in English, the progress too.
+TEST_F(ConsoleDvdTest, SpeaksTheUsersLanguage) {
+  const std::string root = Disc("ntsc43");
+  const std::string folder = root + "/VIDEO_TS";
+  const ProcessResult run = RunQuadrelcmd({"--output-charset=UTF-8", root}, {"LANG=en_US.UTF-8"});
+  EXPECT_EQ(run.exit_code, 0);
+  static const std::regex progress(
+      "(Processing \\([0-9]+%\\) (Elapsed/remaining [0-9]+:[0-9]{2}/about [0-9]+ (min|s))?\r)+");
+  const std::string text = std::regex_replace(run.output, progress, "<progress>\r");
+  for (const std::string& line :
+       {"DVD folder: " + folder + "\n", std::string("VTS_01: 1 title VOB(s)\n"),
+        std::string("Source aspect: 4:3 (stream) 4:3 (IFO)\nTarget aspect: 16:9\n"),
+        std::string("VTS_01_1.VOB\n<progress>\r\nConverted (.ini file created)\n"),
+        std::string("VIDEO_TS.BUP Converted (.ini file created)\n"),
+        ".ini files saved in: " + folder + ".quadrel\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+  }
+  const ProcessResult refused =
+      RunQuadrelcmd({"--output-charset=UTF-8", "-o1", root}, {"LANG=en_US.UTF-8"});
+  EXPECT_EQ(refused.exit_code, 3);
+  EXPECT_NE(refused.output.find("Error: the aspect code for a DVD folder is 2 (4:3) or 3 (16:9)\n"
+                                "1 was given\n"),
+            std::string::npos);
+}
+
 TEST_F(ConsoleDvdTest, RestoreWithoutBackupFiles) {
   const std::string root = Disc("ntsc43");
   const ConsoleOutcome run = RunQuadrelcmdText({"--restore", root});
