@@ -139,6 +139,30 @@ TEST_F(TitleSetConversionTest, ASecondConversionKeepsTheFirstRecords) {
   EXPECT_TRUE(Differences(original, Snapshot(folder_)).empty());
 }
 
+// The restore checks an information file's byte outside its aspect field (display aspect and
+// permitted display format): one changed there since is not the conversion's, and is left alone.
+TEST_F(TitleSetConversionTest, AnAttributeChangedElsewhereIsNotRestored) {
+  Write({{test::kAttributesNtsc4x3, {test::DvdTitleStream(720, 480, 2, 4, 8)}, true}});
+  const auto original = Snapshot(folder_);
+  ASSERT_EQ(Convert(0, kAspectCode16x9).rc, RC_BACKUP_CREATED);
+  Bytes bup = test::ReadFile(File("VTS_01_0.BUP"));
+  bup[0x200] ^= 0x10;  // 525/60 -> 625/50: not an aspect
+  test::WriteFile(File("VTS_01_0.BUP"), bup);
+
+  const DiscRestoreResult restore = RestoreDisc(folder_, std::nullopt, {}, false);
+  EXPECT_EQ(restore.status, DiscRestoreStatus::kFailed);
+  for (const DiscRestoreStep& step : restore.steps) {
+    const bool bup_file = std::filesystem::path(step.path).filename() == "VTS_01_0.BUP";
+    EXPECT_EQ(step.result.status,
+              bup_file ? RestoreStatus::kInvalidBackup : RestoreStatus::kRestored)
+        << step.path;
+  }
+  const auto changes = Differences(original, Snapshot(folder_));
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes.begin()->first, "VTS_01_0.BUP");
+  EXPECT_EQ(test::ReadFile(File("VTS_01_0.BUP"))[0x200], bup[0x200]);
+}
+
 TEST_F(TitleSetConversionTest, ListingWritesOnlyHeaderLists) {
   Write({{test::kAttributesNtsc4x3,
           {test::DvdTitleStream(720, 480, 2, 4, 8), test::DvdTitleStream(720, 480, 2, 4, 4)},
