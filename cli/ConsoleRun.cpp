@@ -1,9 +1,11 @@
 #include "cli/ConsoleRun.h"
 
 #include <iterator>
+#include <memory>
 #include <string_view>
 
 #include "cli/CommandLine.h"
+#include "cli/ConsoleDvd.h"
 #include "cli/ConsoleRestore.h"
 #include "core/Analysis.h"
 #include "core/Engine.h"
@@ -83,6 +85,17 @@ void PrintEchoes(Console& console, const CommandLine& line) {
   }
 }
 
+}  // namespace
+
+ProgressWords ConsoleProgressWords() {
+  return {Translate(text::kProgressStatus), Translate(text::kProgressTimeMinutes),
+          Translate(text::kProgressTimeSeconds)};
+}
+
+std::unique_ptr<EngineHooks> MakeConsoleHooks(Console& console, bool list_mode) {
+  return std::make_unique<ConsoleHooks>(console, list_mode);
+}
+
 // The message for an engine failure; every code the engine does not name gets "エラー終了(%d)".
 std::string EngineFailureText(int32_t result) {
   const auto words = [](Message message) { return std::string(Translate(message)); };
@@ -122,7 +135,7 @@ bool CannotHandle(int32_t result) {
 }
 
 // Prints the outcome of the engine; returns the exit code it stands for.
-int PrintOutcome(Console& console, int32_t result, const ConversionJob& job, bool list_mode) {
+int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t headers_left) {
   if (result >= 0) {
     if (list_mode) {
       console.Print(text::kListFinished);
@@ -133,9 +146,9 @@ int PrintOutcome(Console& console, int32_t result, const ConversionJob& job, boo
       console.Print("\n");
       console.PrintLine(Translate(text::kConverted));
     }
-    if (!list_mode && job.headers_left > 0) {
+    if (!list_mode && headers_left > 0) {
       console.Print(
-          Format(Translate(text::kHeadersLeft), static_cast<unsigned long long>(job.headers_left)));
+          Format(Translate(text::kHeadersLeft), static_cast<unsigned long long>(headers_left)));
     }
     return kExitSuccess;
   }
@@ -147,7 +160,7 @@ int PrintOutcome(Console& console, int32_t result, const ConversionJob& job, boo
 }
 
 // The text and exit code of an analysis that did not succeed.
-int ReportAnalysisFailure(Console& console, AnalysisStatus status, const FileAnalysis& analysis) {
+int ReportAnalysisFailure(Console& console, AnalysisStatus status, uint8_t other_video_type) {
   switch (status) {
     case AnalysisStatus::kTrailingZeros:
       return kExitUsage;  // empty or unreadable: no message
@@ -170,7 +183,7 @@ int ReportAnalysisFailure(Console& console, AnalysisStatus status, const FileAna
       console.Print(text::kNoSequenceHeader);
       return kExitNotMpeg;
     case AnalysisStatus::kNoMpegVideo:
-      if (const char* other = OtherVideoName(analysis.other_video_type)) {
+      if (const char* other = OtherVideoName(other_video_type)) {
         console.Print(Format(Translate(text::kOtherVideo), other));
       } else {
         console.Print(text::kNoMpegVideo);
@@ -191,6 +204,8 @@ int ReportAnalysisFailure(Console& console, AnalysisStatus status, const FileAna
   return kExitFailed;
 }
 
+namespace {
+
 // Analyses, converts or lists the named file.
 int RunFile(const CommandLine& line, Console& console, const RunOptions& options) {
   const char* path = line.file_name.c_str();
@@ -208,7 +223,7 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   analysis.open_failures = opened.open_failures;
   const AnalysisStatus status = AnalyzeFile(opened.file, analysis);
   if (status != AnalysisStatus::kOk) {
-    return ReportAnalysisFailure(console, status, analysis);
+    return ReportAnalysisFailure(console, status, analysis.other_video_type);
   }
 
   if (analysis.open_failures >= 1) {
@@ -247,14 +262,17 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   job.target_aspect = target;
   job.flags = static_cast<uint8_t>((line.list_mode ? FLAG_LIST_HEADERS : 0) |
                                    (line.area_search ? FLAG_AREA_SEARCH : 0));
-  job.progress_words = {Translate(text::kProgressStatus), Translate(text::kProgressTimeMinutes),
-                        Translate(text::kProgressTimeSeconds)};
+  job.progress_words = ConsoleProgressWords();
   ConsoleHooks hooks(console, line.list_mode);
   // The engine works on the file the analysis read; its writes would move the last-write time,
   // which is kept as it was.
   return KeepLastWriteTime(opened.file, /*keep=*/true, [&] {
     const int32_t result = RewriteAspect(opened.file, job, hooks, kDefaultHeaderSearchLimit);
-    return PrintOutcome(console, result, job, line.list_mode);
+    const int exit_code = PrintOutcome(console, result, line.list_mode, job.headers_left);
+    if (result >= 0 && !line.list_mode) {
+      PrintDiscHint(line.file_name, target, console);  // a title VOB of a disc, converted alone
+    }
+    return exit_code;
   });
 }
 
@@ -305,6 +323,7 @@ int RunProgram(int argc, const char* const* argv, Console& console, const RunOpt
       PrintUsage(console);
       console.Print(text::kLongOptions);
       console.Print(text::kFormats);
+      console.Print(text::kDiscHelp);
       console.Print(text::kExitCodes);
       console.Print(text::kOpenFailureHelp);
     }
@@ -332,6 +351,9 @@ int RunProgram(int argc, const char* const* argv, Console& console, const RunOpt
   if (!line.file_found) {
     console.Print(text::kNoFile);
     return kExitNoFile;
+  }
+  if (const auto disc_folder = DiscFolderOf(line.file_name)) {
+    return RunDisc(line, *disc_folder, console, options);
   }
   return RunFile(line, console, options);
 }

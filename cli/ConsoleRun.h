@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "cli/ConsoleText.h"
+#include "core/Analysis.h"
+#include "core/Engine.h"
 #include "core/io/FileError.h"
 
 namespace quadrel::cli {
@@ -32,6 +35,20 @@ struct RunOptions {
 
 // Why an open failed, in the console's words (the line printed under the open failure).
 std::string OpenFailureReason(const FileError& error);
+
+// The console's side of the engine: nothing to pump, no stop, progress on one line (with the
+// header list line when listing).
+std::unique_ptr<EngineHooks> MakeConsoleHooks(Console& console, bool list_mode);
+// The words of the engine's progress texts in the selected language.
+ProgressWords ConsoleProgressWords();
+// The message for an engine failure ("エラー終了(%d)" for a code without a text of its own).
+std::string EngineFailureText(int32_t result);
+// Prints the outcome of an engine result, with the H.264 SPS it left as they were
+// (ConversionJob::headers_left); returns the exit code it stands for.
+int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t headers_left = 0);
+// Prints why an analysis did not succeed (`other_video_type` names the video of a transport
+// stream without video to follow: FileAnalysis); returns the exit code it stands for.
+int ReportAnalysisFailure(Console& console, AnalysisStatus status, uint8_t other_video_type = 0);
 
 // Runs quadrelcmd with its arguments and returns the exit code. Writes only to `console`.
 int RunProgram(int argc, const char* const* argv, Console& console, const RunOptions& options);

@@ -17,8 +17,10 @@ constexpr std::string_view kSeparators =
     "/";
 #endif
 
-std::string FailureMessage(AnalysisStatus status, const FileAnalysis& analysis,
-                           const std::string& file_name) {
+}  // namespace
+
+std::string AnalysisFailureMessage(AnalysisStatus status, const std::string& file_name,
+                                   uint8_t other_video_type) {
   switch (status) {
     case AnalysisStatus::kOk:
       break;
@@ -37,7 +39,7 @@ std::string FailureMessage(AnalysisStatus status, const FileAnalysis& analysis,
     case AnalysisStatus::kNoSequenceHeader:
       return Format(Translate(text::kNoSequenceHeader).c_str(), file_name.c_str());
     case AnalysisStatus::kNoMpegVideo:
-      if (const char* other = OtherVideoName(analysis.other_video_type)) {
+      if (const char* other = OtherVideoName(other_video_type)) {
         return Format(Translate(text::kOtherVideo).c_str(), file_name.c_str(), other);
       }
       return Format(Translate(text::kNoMpegVideo).c_str(), file_name.c_str());
@@ -50,6 +52,8 @@ std::string FailureMessage(AnalysisStatus status, const FileAnalysis& analysis,
   }
   return {};
 }
+
+namespace {
 
 RowTexts RowFromAnalysis(const PathParts& parts, const FileAnalysis& analysis) {
   const std::string target = AspectText(analysis, analysis.automatic_target);
@@ -125,7 +129,7 @@ IntakeResult FinishIntake(OpenResult& opened, const std::string& path) {
   const AnalysisStatus status = AnalyzeFile(opened.file, analysis);
   opened.file.Close();
   if (status != AnalysisStatus::kOk) {
-    result.message = FailureMessage(status, analysis, parts.file_name);
+    result.message = AnalysisFailureMessage(status, parts.file_name, analysis.other_video_type);
     return result;
   }
   result.listed = true;
