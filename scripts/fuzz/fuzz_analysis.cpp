@@ -90,10 +90,19 @@ void Analyze(const uint8_t* data, size_t size) {
       analysis.stream_kind != "TS" && analysis.stream_kind != "M2TS") {
     fuzz::Violation("stream kind " + analysis.stream_kind);
   }
-  if (analysis.current_aspect > 15 || analysis.automatic_target < 0 ||
-      analysis.automatic_target > 15) {
+  if (analysis.is_avc) {
+    // aspect_ratio_idc is any byte; the automatic target is the current value or one of table
+    // E-1.
+    if (analysis.automatic_target != analysis.current_aspect &&
+        (analysis.automatic_target < 0 || analysis.automatic_target > LastAspectCode(analysis))) {
+      fuzz::Violation("automatic aspect_ratio_idc out of range");
+    }
+  } else if (analysis.current_aspect > 15 || analysis.automatic_target < 0 ||
+             analysis.automatic_target > 15) {
     fuzz::Violation("aspect code out of range");
   }
+  AspectText(analysis, analysis.current_aspect);
+  AspectText(analysis, analysis.automatic_target);
   InformationLine(analysis, true);
   InformationLine(analysis, false);
 }

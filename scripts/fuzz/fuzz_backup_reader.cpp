@@ -1,10 +1,11 @@
 // The strict backup-file reader over arbitrary bytes, against a second, plain reading of the
 // same rules: lines end in CR LF or LF, and whatever follows the last line end is left out (a line
 // a power loss cut short); the first line is a number 0-255, every further one a position up to
-// 2^63 - 1, alone or followed by one blank and a number 0-255 (that position's own byte); a
+// 2^63 - 1, alone or followed by one blank and a number 0-255 (that position's own byte), and then
+// perhaps one more blank and a number 1-255 (the bits of the aspect field in the byte: H.264); a
 // number is 1 to 19 decimal digits. What it accepts must also survive the writer: written again
 // by BackupFileWriter, it reads back the same, and a line has its second number there only when
-// that differs from the first line's.
+// that differs from the first line's, or when it has a third.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,7 +18,11 @@ namespace {
 
 using quadrel::BackupFileContents;
 
+// The lines with a third number, by their index among the positions.
+std::vector<bool> g_with_field;
+
 std::optional<BackupFileContents> PlainReading(const uint8_t* data, size_t size) {
+  g_with_field.clear();
   // The lines end at the last LF; what follows it is no line.
   size_t end = size;
   while (end > 0 && data[end - 1] != '\n') {
@@ -63,17 +68,26 @@ std::optional<BackupFileContents> PlainReading(const uint8_t* data, size_t size)
     }
     std::string position_text = text;
     std::optional<unsigned long long> own = contents.former_byte;
+    std::optional<unsigned long long> field = quadrel::kSequenceHeaderAspectField;
     const size_t blank = text.find(' ');
+    const size_t second = blank == std::string::npos ? blank : text.find(' ', blank + 1);
     if (blank != std::string::npos) {
       position_text = text.substr(0, blank);
-      own = number(text.substr(blank + 1), 255);
+      own = number(text.substr(blank + 1, second == std::string::npos ? std::string::npos
+                                                                      : second - blank - 1),
+                   255);
+    }
+    if (second != std::string::npos) {
+      field = number(text.substr(second + 1), 255);
     }
     const auto position = number(position_text, static_cast<unsigned long long>(INT64_MAX));
-    if (!position || !own) {
+    if (!position || !own || !field || *field == 0) {
       return std::nullopt;
     }
     contents.positions.push_back(*position);
     contents.former_bytes.push_back(static_cast<uint8_t>(*own));
+    contents.field_masks.push_back(static_cast<uint8_t>(*field));
+    g_with_field.push_back(second != std::string::npos);
   }
   return contents;
 }
@@ -83,16 +97,19 @@ bool Same(const std::optional<BackupFileContents>& a, const std::optional<Backup
     return false;
   }
   return !a || (a->former_byte == b->former_byte && a->positions == b->positions &&
-                a->former_bytes == b->former_bytes);
+                a->former_bytes == b->former_bytes && a->field_masks == b->field_masks);
 }
 
 // The text BackupFileWriter gives `contents`: a second number only where the first line's byte
-// would not do.
+// would not do, or where a third follows.
 std::string WrittenForm(const BackupFileContents& contents) {
   std::string text = std::to_string(contents.former_byte) + "\r\n";
   for (size_t k = 0; k < contents.positions.size(); ++k) {
     text += std::to_string(contents.positions[k]);
-    if (contents.former_bytes[k] != contents.former_byte) {
+    if (g_with_field[k]) {
+      text += " " + std::to_string(contents.former_bytes[k]) + " " +
+              std::to_string(contents.field_masks[k]);
+    } else if (contents.former_bytes[k] != contents.former_byte) {
       text += " " + std::to_string(contents.former_bytes[k]);
     }
     text += "\r\n";
@@ -112,15 +129,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quadrel::fuzz::Violation(read ? "accepted a file the rules refuse"
                                   : "refused a file the rules accept");
   }
-  if (read && read->field_masks != std::vector<uint8_t>(read->positions.size(),
-                                                        quadrel::kSequenceHeaderAspectField)) {
-    quadrel::fuzz::Violation("a position's field is not the aspect code's");
+  for (size_t k = 0; read && k < read->positions.size(); ++k) {
+    if (!g_with_field[k] && read->field_masks[k] != quadrel::kSequenceHeaderAspectField) {
+      quadrel::fuzz::Violation("a position's field is not the aspect code's");
+    }
   }
   if (read && !read->positions.empty()) {
     quadrel::BackupFileWriter writer;
     bool written = writer.Create(again, read->former_byte);
     for (size_t k = 0; k < read->positions.size(); ++k) {
-      writer.AppendPosition(read->positions[k], read->former_bytes[k]);
+      writer.AppendPosition(
+          read->positions[k], read->former_bytes[k],
+          g_with_field[k] ? std::optional<uint8_t>(read->field_masks[k]) : std::nullopt);
     }
     written = written && writer.Commit() == read->positions.size();
     written = written && writer.Finish();
