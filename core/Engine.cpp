@@ -16,22 +16,30 @@
 namespace quadrel {
 
 Conversion::Conversion(File& video, ConversionJob& job, EngineHooks& hooks,
-                       uint32_t header_search_limit, size_t read_block_size)
+                       uint32_t header_search_limit, size_t read_block_size, size_t map_window_size)
     : video_(video),
       job_(job),
       hooks_(hooks),
       header_search_limit_(header_search_limit),
       listing_((job.flags & FLAG_LIST_HEADERS) != 0),
       area_search_((job.flags & FLAG_AREA_SEARCH) != 0),
-      // The next block is read while the matcher scans this one; that pays only over several
-      // blocks of a whole MiB or more.
-      source_(video, video.size(), read_block_size,
-              read_block_size >= kDefaultReadBlockSize && video.size() > 2 * read_block_size) {}
+      // Mapped windows where the video can be mapped. Where it is read instead, the next block is
+      // read while the matcher scans this one; that pays only over several blocks of a whole MiB
+      // or more.
+      source_(video, video.size(),
+              ReadSettings{
+                  read_block_size,
+                  read_block_size >= kDefaultReadBlockSize && video.size() > 2 * read_block_size,
+                  map_window_size}) {}
 
 int32_t Conversion::Run() {
   int32_t rc = Prepare();
   if (rc == kGoOn) {
-    rc = WalkOutcome(walker_->Walk(*this));
+    WalkResult walk = walker_->Walk(*this);
+    if (walk.end == WalkEnd::kEnded && source_.failed()) {
+      walk.end = WalkEnd::kReadFailed;  // a window lost its pages after the walker last asked
+    }
+    rc = WalkOutcome(walk);
   }
   return Finish(rc);
 }
@@ -107,7 +115,15 @@ bool Conversion::StopRequested() {
 }
 
 void Conversion::StepReached(uint64_t position) {
-  hooks_.ShowWalkProgress(static_cast<uint32_t>(position * 100 / source_.size()));
+  // The whole-number percent changes a hundred times over a walk of a million steps: it is worked
+  // out again only when the position leaves the range of positions that give the last one.
+  if (position < walk_percent_from_ || position >= walk_percent_until_) {
+    const uint64_t size = source_.size();
+    walk_percent_ = position * 100 / size;
+    walk_percent_from_ = (walk_percent_ * size + 99) / 100;
+    walk_percent_until_ = ((walk_percent_ + 1) * size + 99) / 100;
+  }
+  hooks_.ShowWalkProgress(static_cast<uint32_t>(walk_percent_));
   hooks_.Pump();
 }
 
@@ -143,6 +159,11 @@ int32_t Conversion::Finish(int32_t rc) {
 }
 
 bool Conversion::OnMatch(const HeaderMatch& match) {
+  if (source_.failed()) {
+    // The bytes of a window that lost its pages read as zeros: no match among them counts.
+    match_failure_ = RC_OPEN_FAILED;
+    return false;
+  }
   // The header's own byte 7 goes with its position: matching headers need not all carry the
   // first one's aspect code, and the restore must give each its own back. The line reaches the
   // file with its batch, before the batch's bytes change.
@@ -235,18 +256,19 @@ int32_t Conversion::WriteBatch() {
 }
 
 int32_t RewriteAspect(File& video, ConversionJob& job, EngineHooks& hooks,
-                      uint32_t header_search_limit, size_t read_block_size) {
-  Conversion conversion(video, job, hooks, header_search_limit, read_block_size);
+                      uint32_t header_search_limit, size_t read_block_size,
+                      size_t map_window_size) {
+  Conversion conversion(video, job, hooks, header_search_limit, read_block_size, map_window_size);
   return conversion.Run();
 }
 
 int32_t RewriteAspect(ConversionJob& job, EngineHooks& hooks, uint32_t header_search_limit,
-                      size_t read_block_size) {
+                      size_t read_block_size, size_t map_window_size) {
   auto video = File::Open(job.path, AccessMode::kReadWrite);
   if (!video) {
     return RC_OPEN_FAILED;
   }
-  return RewriteAspect(*video, job, hooks, header_search_limit, read_block_size);
+  return RewriteAspect(*video, job, hooks, header_search_limit, read_block_size, map_window_size);
 }
 
 }  // namespace quadrel

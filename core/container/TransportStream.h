@@ -37,10 +37,25 @@ public:
                  bool in_step, std::function<bool(uint64_t)> stop_requested);
 
   // The next packet. Its bytes stay valid until the next call or the next use of the source.
-  Step Next(Packet& packet);
+  Step Next(Packet& packet) {
+    // The usual case: in step, and the packet with the next one's sync byte in the source's
+    // stretch (so not at the end of the file).
+    if (!searching_ && position_ < end_) {
+      const uint8_t* bytes = source_.Held(position_, packet_size_ + 1);
+      if (bytes != nullptr && bytes[0] == kTsSyncByte && bytes[packet_size_] == kTsSyncByte) {
+        packet = {position_, bytes, kTsPacketBytes, damaged_};
+        damaged_ = false;
+        position_ += packet_size_;
+        return Step::kPacket;
+      }
+    }
+    return NextAnyCase(packet);
+  }
   uint64_t position() const { return position_; }
 
 private:
+  // Next, whatever the case: a packet across the stretch's end or at the end of the file, damage.
+  Step NextAnyCase(Packet& packet);
   // Moves position_ to the next place where sync bytes run: kPacket when found.
   Step Resync(uint64_t from);
 

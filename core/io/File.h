@@ -88,6 +88,8 @@ public:
   static bool SyncFolderOf(const std::string& path);
 
 private:
+  friend class ByteSource;  // maps views of the file's bytes (platform/FileView.h)
+
   std::unique_ptr<LargeFile> file_;  // the platform's record; empty when nothing is open
 };
 

@@ -35,6 +35,15 @@ HeaderMatcher::HeaderMatcher(const std::array<uint8_t, 8>& pattern) : pattern_(p
   pattern_[7] &= 0x0F;
 }
 
+bool HeaderMatcher::TailHoldsCandidate() const {
+  for (size_t i = 3; i < tail_.size(); ++i) {
+    if (tail_[i] == kSequenceHeaderCode && tail_[i - 1] == 0x01) {
+      return true;
+    }
+  }
+  return false;
+}
+
 uint8_t HeaderMatcher::WindowValue(uint64_t index) const {
   if (index < base_) {
     return tail_[7 - (base_ - index)];  // fed earlier: held in the tail as the window holds it
@@ -90,11 +99,13 @@ bool HeaderMatcher::Feed(const uint8_t* data, size_t count, uint64_t position, M
   if (count == 0) {
     return true;
   }
-  // A piece with no 0xB3 in it, after a tail whose last four bytes hold none, can hold no
-  // candidate: the window moves on with the piece's last seven bytes as they stand. (Transport
-  // packets feed short pieces, most of them such.)
-  if (count >= tail_.size() && std::memchr(tail_.data() + 3, kSequenceHeaderCode, 4) == nullptr &&
-      std::memchr(data, kSequenceHeaderCode, count) == nullptr) {
+  // A piece in which no 0xB3 stands right after 01 (in the window: after the tail's last byte
+  // for its first one), after a tail that holds no such pair among its last four bytes either,
+  // holds no candidate: the window moves on with the piece's last seven bytes as they stand.
+  // (Transport packets feed short pieces, nearly all of them such.)
+  if (count >= tail_.size() && !TailHoldsCandidate() &&
+      !(data[0] == kSequenceHeaderCode && tail_[6] == 0x01) &&
+      FindOneThenB3(data, 1, count - 4) == count - 4) {
     std::memcpy(tail_.data(), data + count - tail_.size(), tail_.size());
     fed_ += count;
     return true;

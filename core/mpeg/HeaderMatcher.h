@@ -8,7 +8,9 @@
 // split between two payloads is found at its byte 7 in the later one.
 //
 // Feed follows that rule exactly but jumps from one "01 B3" pair to the next instead of moving
-// the window over every byte. A small value type; one thread.
+// the window over every byte (a header can only match where the window holds 01 B3 at its
+// bytes 2 and 3), and passes over a piece without such a pair in one search. A small value type;
+// one thread.
 #pragma once
 
 #include <array>
@@ -45,6 +47,8 @@ public:
   void Reset() { tail_ = {}; }
 
 private:
+  // Whether a header whose 0xB3 the tail holds (after 01) may end in the next piece.
+  bool TailHoldsCandidate() const;
   // The window's value of the byte with stream index `index` while a piece is fed.
   uint8_t WindowValue(uint64_t index) const;
   // Tests the header whose byte 7 has stream index `index` (its 0xB3 stands four before).

@@ -106,7 +106,8 @@ enum class FileOp {
   kClose,
   kRemove,
   kTruncate,
-  kRename
+  kRename,
+  kMap  // a view of the file mapped into memory (FileView.h)
 };
 
 // When set, asked before every platform file operation; returning true makes that operation fail

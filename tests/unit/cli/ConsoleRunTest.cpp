@@ -105,8 +105,9 @@ TEST(ConsoleRun, EngineOpenFailureIsReportedAndExitsWithSix) {
   const test::Bytes before = test::ReadFile(path);
 
   // The engine works on the file the analysis opened. Its reads of the video: the trailing-zero
-  // count, the head, the tail, then the engine's first.
+  // count, the head, the tail, then the engine's first (its mapping refused, it reads).
   test::FaultPlan plan;
+  plan.FailFrom(FileOp::kMap, "clip.mpg");
   plan.Fail(FileOp::kRead, "clip.mpg", 4);
   Captured run;
   {
