@@ -25,6 +25,7 @@ add_executable(quadrel_core_tests
   ${PROJECT_SOURCE_DIR}/tests/unit/core/container/TsProbeSamplesTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/container/TsTablesTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/container/WalkerTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/io/ByteSourceTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/io/FileTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/io/LargeFileTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/io/OpenFailureTest.cpp

@@ -93,6 +93,8 @@ private:
 
   // Writes the batch in flight: its positions committed, then the bytes of those committed.
   int32_t WriteBatch();
+  // True when the video is now shorter than `position` + 1 (cut by another program).
+  bool CutShorterThan(uint64_t position) const;
 
   // The walk's whole-number percent, and the positions [from, until) that give it.
   uint64_t walk_percent_ = 0;

@@ -1,6 +1,8 @@
 #include "core/Engine.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <future>
 #include <optional>
 #include <system_error>
@@ -14,6 +16,19 @@
 #include "core/undo/SideFiles.h"
 
 namespace quadrel {
+namespace {
+
+// Keeps the first `count` of `lines`.
+void KeepFirstLines(BackupFileWriter::Lines& lines, size_t count) {
+  size_t end = 0;
+  for (size_t k = 0; k < count && k < lines.count; ++k) {
+    end = lines.text.find(kSideFileLineEnd, end) + std::strlen(kSideFileLineEnd);
+  }
+  lines.text.resize(end);
+  lines.count = std::min(count, lines.count);
+}
+
+}  // namespace
 
 Conversion::Conversion(File& video, ConversionJob& job, EngineHooks& hooks,
                        uint32_t header_search_limit, size_t read_block_size, size_t map_window_size)
@@ -240,11 +255,28 @@ int32_t Conversion::WaitForBatch() {
   return batch_done_.get();
 }
 
+bool Conversion::CutShorterThan(uint64_t position) const {
+  const std::optional<uint64_t> size = video_.CurrentSize();
+  return size && *size <= position;
+}
+
 int32_t Conversion::WriteBatch() {
-  const size_t count = in_flight_count_;
+  // A video cut shorter meanwhile (by another program) is not made longer again by a write past
+  // its end: the headers that lie beyond its end are not recorded when it was cut before the
+  // commit, and not changed when it was cut after; the call then ends as a failed read does.
+  size_t count = 0;
+  while (count < in_flight_count_ && !CutShorterThan(in_flight_[count].position)) {
+    ++count;
+  }
+  bool cut = count < in_flight_count_;
+  KeepFirstLines(in_flight_lines_, count);
   // Only the positions surely on the storage device get their bytes; the others stay as they are.
   const size_t recorded = backup_created_ ? backup_.Commit(std::move(in_flight_lines_)) : count;
   for (size_t i = 0; i < recorded; ++i) {
+    if (CutShorterThan(in_flight_[i].position)) {
+      cut = true;
+      break;
+    }
     if (!video_.WriteAt(in_flight_[i].position, &in_flight_[i].byte, 1)) {
       return RC_WRITE_FAILED;
     }
@@ -252,6 +284,9 @@ int32_t Conversion::WriteBatch() {
   }
   // The final sync then finds little left to write back.
   video_.StartWriteBack();
+  if (cut) {
+    return RC_OPEN_FAILED;
+  }
   return recorded == count ? kGoOn : RC_SIDE_CREATE;
 }
 

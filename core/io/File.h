@@ -44,7 +44,8 @@ public:
   uint64_t size() const;
 
   // The size the file has now (the file may have changed since the open); nullopt on failure.
-  std::optional<uint64_t> CurrentSize();
+  // Safe beside positioned reads and writes on other threads.
+  std::optional<uint64_t> CurrentSize() const;
 
   // Reads up to `count` bytes at `position` (a positioned read: the file pointer is neither used
   // nor moved): the bytes read, fewer at the end of the file, 0 on failure.

@@ -39,6 +39,10 @@ int64_t Seek(LargeFile& file, int64_t offset, SeekOrigin origin);
 // Bytes read; 0 on failure and at end of file (then `position` is unchanged).
 uint32_t Read(LargeFile& file, void* buffer, uint32_t count);
 
+// The file's size now (another program may have changed it since the open), without using or
+// moving the OS pointer. 0 on success, 1 on failure.
+int SizeNow(const LargeFile& file, uint64_t& size);
+
 // Bytes written; 0 on failure.
 uint32_t Write(LargeFile& file, const void* buffer, uint32_t count);
 
