@@ -22,6 +22,9 @@ namespace quadrel {
 // file, at least two) follow each other at the packet spacing. The bytes in between are skipped.
 class TsPacketReader {
 public:
+  // Packets fetched ahead of the one read: the memory's latency then falls on the prefetch.
+  static constexpr uint32_t kPrefetchPackets = 32;
+
   enum class Step { kPacket, kEnd, kStopped, kReadFailed };
   struct Packet {
     uint64_t position = 0;           // file position of the sync byte
@@ -43,6 +46,7 @@ public:
     if (!searching_ && position_ < end_) {
       const uint8_t* bytes = source_.Held(position_, packet_size_ + 1);
       if (bytes != nullptr && bytes[0] == kTsSyncByte && bytes[packet_size_] == kTsSyncByte) {
+        source_.Prefetch(position_ + kPrefetchPackets * packet_size_);
         packet = {position_, bytes, kTsPacketBytes, damaged_};
         damaged_ = false;
         position_ += packet_size_;

@@ -96,6 +96,15 @@ public:
                : nullptr;
   }
 
+  // Asks the processor to fetch the bytes at `position` into its caches ahead of their use, when
+  // the stretch held now has them (a walk a few KiB ahead of itself: the memory's latency then
+  // falls on the prefetch, not on the walk). Never moves the stretch.
+  void Prefetch(uint64_t position) const {
+    if (position >= start_ && position < end_) {
+      __builtin_prefetch(data_ + (position - start_));
+    }
+  }
+
   // Copies up to `count` bytes from `position` on into `out`, moving on as often as needed.
   // Returns the count copied: fewer at the end of the file or after a failure.
   size_t Copy(uint64_t position, uint8_t* out, size_t count) {
