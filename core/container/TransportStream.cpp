@@ -189,6 +189,10 @@ bool TsWalker::OnPacket(const TsPacketReader::Packet& packet, TsPayloadSink& sin
       return sink.OnVideoBytes(bytes + kTsHeaderBytes, kPayload, position, position);
     }
   }
+  return OnPacketAnyCase(packet, sink);
+}
+
+bool TsWalker::OnPacketAnyCase(const TsPacketReader::Packet& packet, TsPayloadSink& sink) {
   const TsPacketHeader header = ParseTsPacketHeader(packet.bytes, packet.size);
   if (!header.valid || header.transport_error) {
     return true;  // its header cannot be trusted: as good as lost

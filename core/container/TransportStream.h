@@ -139,6 +139,8 @@ private:
 
   // One packet; false when the sink stopped the walk.
   bool OnPacket(const TsPacketReader::Packet& packet, TsPayloadSink& sink);
+  // OnPacket, whatever the packet holds.
+  [[gnu::noinline]] bool OnPacketAnyCase(const TsPacketReader::Packet& packet, TsPayloadSink& sink);
   bool OnVideoPacket(const TsPacketHeader& header, const TsPacketReader::Packet& packet,
                      TsPayloadSink& sink);
   // The video packet's payload through the PES state; false when the sink stopped the walk.

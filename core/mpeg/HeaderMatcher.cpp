@@ -10,38 +10,10 @@ namespace {
 // A window can only match where the raw byte four before byte 7 is kSequenceHeaderCode:
 // reducing a byte never yields 0xB3.
 
-// The first index i in [from, to) with data[i] == 0xB3 and data[i - 1] == 0x01, or `to`. `from`
-// is at least 1. (glibc's memchr outruns a hand-written SSE2 search for the pair.)
-size_t FindOneThenB3(const uint8_t* data, size_t from, size_t to) {
-  size_t i = from;
-  while (i < to) {
-    const auto* hit =
-        static_cast<const uint8_t*>(std::memchr(data + i, kSequenceHeaderCode, to - i));
-    if (hit == nullptr) {
-      return to;
-    }
-    i = static_cast<size_t>(hit - data);
-    if (data[i - 1] == 0x01) {
-      return i;
-    }
-    ++i;
-  }
-  return to;
-}
-
 }  // namespace
 
 HeaderMatcher::HeaderMatcher(const std::array<uint8_t, 8>& pattern) : pattern_(pattern) {
   pattern_[7] &= 0x0F;
-}
-
-bool HeaderMatcher::TailHoldsCandidate() const {
-  for (size_t i = 3; i < tail_.size(); ++i) {
-    if (tail_[i] == kSequenceHeaderCode && tail_[i - 1] == 0x01) {
-      return true;
-    }
-  }
-  return false;
 }
 
 uint8_t HeaderMatcher::WindowValue(uint64_t index) const {
@@ -95,19 +67,9 @@ bool HeaderMatcher::TestCandidate(uint64_t index, MatchSink& sink) {
   return sink.OnMatch(match);
 }
 
-bool HeaderMatcher::Feed(const uint8_t* data, size_t count, uint64_t position, MatchSink& sink) {
+bool HeaderMatcher::FeedAnyCase(const uint8_t* data, size_t count, uint64_t position,
+                                MatchSink& sink) {
   if (count == 0) {
-    return true;
-  }
-  // A piece in which no 0xB3 stands right after 01 (in the window: after the tail's last byte
-  // for its first one), after a tail that holds no such pair among its last four bytes either,
-  // holds no candidate: the window moves on with the piece's last seven bytes as they stand.
-  // (Transport packets feed short pieces, nearly all of them such.)
-  if (count >= tail_.size() && !TailHoldsCandidate() &&
-      !(data[0] == kSequenceHeaderCode && tail_[6] == 0x01) &&
-      FindOneThenB3(data, 1, count - 4) == count - 4) {
-    std::memcpy(tail_.data(), data + count - tail_.size(), tail_.size());
-    fed_ += count;
     return true;
   }
   data_ = data;
