@@ -55,13 +55,15 @@ public:
   ByteSource(const ByteSource&) = delete;
   ByteSource& operator=(const ByteSource&) = delete;
 
-  // Obtains the block buffer (and starts the helper thread). False when the memory is not there.
+  // Obtains the block buffer (kept for a mapping that is refused) and, for a source that reads
+  // with read-ahead, starts the helper thread. False when the memory is not there.
   bool Allocate();
 
   uint64_t size() const { return size_; }
   // True once a read returned nothing before the end of the file (an I/O error, or the file was
-  // cut shorter meanwhile), or a page of a mapped window was lost. Every later request then comes
-  // back empty.
+  // cut shorter meanwhile), or a page of a mapped window was lost. Every later request that would
+  // move the stretch then comes back empty; bytes of the stretch held may still be handed out
+  // (zeros where lost), and callers must not act on them.
   bool failed() const {
     return failed_ || (lost_ != nullptr && lost_->load(std::memory_order_acquire));
   }
