@@ -7,7 +7,7 @@
 namespace quadrel::cli {
 namespace {
 
-const char* OutcomeText(RestoreStatus status) {
+Message OutcomeText(RestoreStatus status) {
   switch (status) {
     case RestoreStatus::kRestored:
       return text::kRestored;
@@ -30,7 +30,7 @@ int RunRestore(const std::string& path, Console& console) {
     console.Print(text::kNoFile);
     return kExitNoFile;
   }
-  console.Print(Format(text::kRestoreTarget, path.c_str()));
+  console.Print(Format(Translate(text::kRestoreTarget), path.c_str()));
   // The name is taken as it stands: a restore writes into exactly the file it names.
   if (!File::NameExists(path)) {
     console.Print(text::kRestoreNoSuchFile);

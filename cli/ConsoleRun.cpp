@@ -34,7 +34,7 @@ public:
 
   void ShowStreamIdError(uint64_t, const uint8_t bytes[3]) override {
     console_.Print("\n");
-    console_.Print(Format(text::kStreamIdError, bytes[0], bytes[1], bytes[2]));
+    console_.Print(Format(Translate(text::kStreamIdError), bytes[0], bytes[1], bytes[2]));
     console_.Print("\n");
   }
 
@@ -45,7 +45,7 @@ private:
 
 void PrintBanner(Console& console) {
   console.Print(text::kBannerRule);
-  console.Print(text::kBannerLine);
+  console.Print(Format(Translate(text::kBannerLine), QUADREL_VERSION));
 }
 
 // The usage text without its last line, the "no file name" error.
@@ -64,15 +64,15 @@ bool SelectOutputCharset(const LongOptions& longs, const RunOptions& options, Co
       return false;
     }
     if (!console.SelectCharset(*longs.output_charset)) {
-      console.Print(
-          Format(text::kUnknownCharset, longs.output_charset->c_str(), "--output-charset"));
+      console.Print(Format(Translate(text::kUnknownCharset), longs.output_charset->c_str(),
+                           "--output-charset"));
       return false;
     }
     return true;
   }
   if (!options.charset_variable.empty() && !console.SelectCharset(options.charset_variable)) {
-    console.Print(
-        Format(text::kUnknownCharset, options.charset_variable.c_str(), kCharsetVariable));
+    console.Print(Format(Translate(text::kUnknownCharset), options.charset_variable.c_str(),
+                         kCharsetVariable));
     return false;
   }
   return true;
@@ -86,23 +86,24 @@ void PrintEchoes(Console& console, const CommandLine& line) {
 
 // The message for an engine failure; every code the engine does not name gets "エラー終了(%d)".
 std::string EngineFailureText(int32_t result) {
+  const auto words = [](Message message) { return std::string(Translate(message)); };
   switch (result) {
     case RC_OPEN_FAILED:
-      return "ファイルオープンエラー(R/W)";
+      return words(text::kEngineOpenFailed);
     case RC_READ_BUFFER:
-      return "バッファ確保エラー(1)";
+      return words(text::kEngineReadBuffer);
     case RC_NO_START_CODE:
-      return "ストリームIDが見つかりません";
+      return words(text::kEngineNoStartCode);
     case RC_SIDE_NAME:
-      return "iniファイル名生成エラー";
+      return words(text::kEngineSideName);
     case RC_SIDE_CREATE:
-      return "iniファイル生成エラー(W)";
+      return words(text::kEngineSideCreate);
     case RC_WRITE_FAILED:
-      return "アスペクト情報の書き換えに失敗しました";
+      return words(text::kEngineWriteFailed);
     case RC_NO_SEQUENCE_HEADER:
-      return "シーケンスヘッダーが見つかりません";
+      return words(text::kEngineNoSequenceHeader);
     default:
-      return Format(text::kErrorEnd, result);
+      return Format(Translate(text::kErrorEnd), result);
   }
 }
 
@@ -113,17 +114,17 @@ int PrintOutcome(Console& console, int32_t result, bool list_mode) {
       console.Print(text::kListFinished);
     } else if (result == RC_BACKUP_CREATED) {
       console.Print("\n");
-      console.PrintLine(text::kConvertedWithBackup);
+      console.PrintLine(Translate(text::kConvertedWithBackup));
     } else if (result == RC_DONE) {
       console.Print("\n");
-      console.PrintLine(text::kConverted);
+      console.PrintLine(Translate(text::kConverted));
     }
     return kExitSuccess;
   }
   console.Print("\n");
   console.Print(EngineFailureText(result));
   console.Print("\n");
-  console.PrintLine(Format(text::kErrorEnd, result));
+  console.PrintLine(Format(Translate(text::kErrorEnd), result));
   return kExitFailed;
 }
 
@@ -170,7 +171,7 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   OpenResult opened = OpenWithRetry(path, open_hooks);
   if (!opened.opened) {
     // The specified line keeps its blank line after it; the reason comes between them.
-    console.Print(Format(text::kOpenGivenUp, static_cast<int>(opened.open_failures)));
+    console.Print(Format(Translate(text::kOpenGivenUp), static_cast<int>(opened.open_failures)));
     console.PrintLine(OpenFailureReason(opened.error) + "\n");
     return kExitFailed;
   }
@@ -184,21 +185,21 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
 
   const NameTable& names = AspectNameTable(analysis.mpeg_version);
   if (analysis.open_failures >= 1) {
-    console.Print(Format(text::kRetryCount, static_cast<int>(analysis.open_failures)));
+    console.Print(Format(Translate(text::kRetryCount), static_cast<int>(analysis.open_failures)));
   }
-  console.Print(Format(text::kSourceAspect, names[analysis.current_aspect]));
+  console.Print(Format(Translate(text::kSourceAspect), names[analysis.current_aspect]));
 
   int target = analysis.automatic_target;
   if (!line.aspect_option.empty()) {
     const int number = AspectNumber(line.aspect_option);
     if (number < 0 || number > 15) {
       console.Print(text::kAspectOutOfRange);
-      console.Print(Format(text::kAspectGiven, number));
+      console.Print(Format(Translate(text::kAspectGiven), number));
       return kExitBadAspect;
     }
     target = number;
   }
-  console.Print(Format(text::kTargetAspect, names[static_cast<size_t>(target)]));
+  console.Print(Format(Translate(text::kTargetAspect), names[static_cast<size_t>(target)]));
   if (target == analysis.current_aspect) {
     console.Print(text::kSameAspect);
     return kExitSameAspect;
@@ -210,6 +211,8 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   job.target_aspect = target;
   job.flags = static_cast<uint8_t>((line.list_mode ? FLAG_LIST_HEADERS : 0) |
                                    (line.area_search ? FLAG_AREA_SEARCH : 0));
+  job.progress_words = {Translate(text::kProgressStatus), Translate(text::kProgressTimeMinutes),
+                        Translate(text::kProgressTimeSeconds)};
   ConsoleHooks hooks(console, line.list_mode);
   // The engine works on the file the analysis read; its writes would move the last-write time,
   // which is kept as it was.
@@ -225,26 +228,27 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
 std::string OpenFailureReason(const FileError& error) {
   switch (error.kind) {
     case FileErrorKind::kBusy:
-      return text::kReasonBusy;
+      return Translate(text::kReasonBusy);
     case FileErrorKind::kInterrupted:
-      return text::kReasonInterrupted;
+      return Translate(text::kReasonInterrupted);
     case FileErrorKind::kTooManyOpenFiles:
-      return text::kReasonTooManyOpenFiles;
+      return Translate(text::kReasonTooManyOpenFiles);
     case FileErrorKind::kNotRegularFile:
-      return text::kReasonNotRegularFile;
+      return Translate(text::kReasonNotRegularFile);
     case FileErrorKind::kReadOnlyMedium:
-      return text::kReasonReadOnlyMedium;
+      return Translate(text::kReasonReadOnlyMedium);
     case FileErrorKind::kNoPermission:
-      return text::kReasonNoPermission;
+      return Translate(text::kReasonNoPermission);
     case FileErrorKind::kNotFound:
-      return text::kReasonNotFound;
+      return Translate(text::kReasonNotFound);
     case FileErrorKind::kSymlinkLoop:
-      return text::kReasonSymlinkLoop;
+      return Translate(text::kReasonSymlinkLoop);
     case FileErrorKind::kFailed:
       break;
   }
   std::string system_text = error.system_code != 0 ? SystemErrorText(error.system_code) : "";
-  return system_text.empty() ? Format(text::kReasonUnknown, error.system_code) : system_text;
+  return system_text.empty() ? Format(Translate(text::kReasonUnknown), error.system_code)
+                             : system_text;
 }
 
 int RunProgram(int argc, const char* const* argv, Console& console, const RunOptions& options) {
@@ -273,7 +277,7 @@ int RunProgram(int argc, const char* const* argv, Console& console, const RunOpt
   PrintBanner(console);
   if (!longs.unknown.empty()) {
     PrintUsage(console);
-    console.Print(Format(text::kUnknownOption, longs.unknown.c_str()));
+    console.Print(Format(Translate(text::kUnknownOption), longs.unknown.c_str()));
     return kExitNoFile;
   }
   if (longs.restore_path) {
@@ -281,7 +285,7 @@ int RunProgram(int argc, const char* const* argv, Console& console, const RunOpt
   }
   const int rest_count = static_cast<int>(longs.rest.size());
   if (rest_count <= 1) {
-    for (const char* usage_line : text::kUsage) {
+    for (const Message usage_line : text::kUsage) {
       console.Print(usage_line);
     }
     return kExitUsage;

@@ -1,5 +1,9 @@
 // Console output of quadrelcmd: the program's texts and the one writer they go through.
 //
+// Each text is a Message: its Japanese form, marked with N_, shown in the user's language by
+// Translate (cli/Translation.h); a new text needs its English in po/en.po. Texts without
+// Japanese (the banner's rule, the version line, the analysis' buffer errors) stay plain.
+//
 // Texts are kept in UTF-8 here and written as code page 932 bytes. When standard output is a
 // terminal they are converted to the terminal's character set instead, so they can be read; a
 // character set the user names (--output-charset, QUADREL_OUTPUT_CHARSET) replaces both.
@@ -9,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/Translation.h"
 #include "core/base/TextFormat.h"
 #include "quadrel/Version.h"
 
@@ -16,106 +21,119 @@ namespace quadrel::cli {
 
 namespace text {
 inline constexpr const char* kBannerRule = "\n-------------------------------------------------\n";
-inline constexpr const char* kBannerLine = "Quadrel CUI版 v" QUADREL_VERSION "\n";
-inline constexpr const char* kUsage[] = {
-    "コマンドライン >quadrelcmd [-o -l -r] ファイル名(xxx.mpg)\n",
-    "オプション説明\n",
-    "-l sequence headerのリストアップ\n",
-    "-onn 出力アスペクト比の指定(nnはアスペクトの番号)\n",
-    "MPEG-1の場合、VideoCD規格は12\n",
-    "MPEG-2の場合、4:3が2,16:9が3\n",
-    "例) quadrelcmd -o3 mpeg2file.mpg\n",
-    "mpeg2file.mpgを16:9に変換します。\n",
-    "-r ヘッダー範囲検索をする\n",
-    "※範囲長は、256バイト(固定)\n\n",
-    "オプションを指定しない場合\n",
-    "MPEG1...VCD規格(4:3)へ変換\n",
-    "MPEG2...4:3<-->16:9を相互変換\n\n",
-    "エラー:ファイル名が指定されていません\n\n",
+inline constexpr Message kBannerLine = N_("Quadrel CUI版 v%s\n");  // the version
+inline constexpr Message kUsage[] = {
+    N_("コマンドライン >quadrelcmd [-o -l -r] ファイル名(xxx.mpg)\n"),
+    N_("オプション説明\n"),
+    N_("-l sequence headerのリストアップ\n"),
+    N_("-onn 出力アスペクト比の指定(nnはアスペクトの番号)\n"),
+    N_("MPEG-1の場合、VideoCD規格は12\n"),
+    N_("MPEG-2の場合、4:3が2,16:9が3\n"),
+    N_("例) quadrelcmd -o3 mpeg2file.mpg\n"),
+    N_("mpeg2file.mpgを16:9に変換します。\n"),
+    N_("-r ヘッダー範囲検索をする\n"),
+    N_("※範囲長は、256バイト(固定)\n\n"),
+    N_("オプションを指定しない場合\n"),
+    N_("MPEG1...VCD規格(4:3)へ変換\n"),
+    N_("MPEG2...4:3<-->16:9を相互変換\n\n"),
+    N_("エラー:ファイル名が指定されていません\n\n"),
 };
 inline constexpr const char* kVersionLine = "quadrelcmd (Quadrel) " QUADREL_VERSION "\n";
 // --help: the usage text, then these.
-inline constexpr const char* kLongOptions =
-    "長いオプション\n"
-    "--restore ファイル名\n"
-    "    iniファイルの記録で変換前のアスペクトに戻す(更新日時はそのまま)\n"
-    "--output-charset=文字コード名 (または --output-charset 文字コード名)\n"
-    "    出力の文字コード(UTF-8、EUC-JP、CP932など)\n"
-    "    環境変数QUADREL_OUTPUT_CHARSETでも指定できます(オプションが優先)\n"
-    "    指定しない場合、リダイレクト時はCP932、端末では端末の文字コード\n"
-    "--help この説明(ロケールの文字コードで出力)\n"
-    "--version バージョン\n\n";
-inline constexpr const char* kExitCodes =
-    "終了コード\n"
-    "0 変換済、リストアップ終了、または復元済\n"
-    "1 引数なし、または空のファイル・読めないファイル\n"
-    "2 ファイルが指定されていません、または不明なオプション・文字コード名\n"
-    "3 アスペクト番号が0～15内にありません\n"
-    "4 変換先アスペクトが変換元と同じです\n"
-    "5 MPEGではありません、シーケンスヘッダーが見つかりません、\n"
-    "  またはTSにMPEG-1/MPEG-2のビデオがありません\n"
-    "6 オープン・解析・変換のエラー、または復元できません\n";
-inline constexpr const char* kOpenFailureHelp =
-    "\nファイルを読み書きできない場合(終了コード6)\n"
-    "何らかの原因で、読み書きができない状態です(試行回数)\n"
-    "の次の行に理由を表示します:\n"
-    "通常のファイルではありません、読み取り専用のメディアです、アクセス権がありません、\n"
-    "ファイルが見つかりません、シンボリックリンクの階層が多すぎます、\n"
-    "他のプログラムが使用中です・開いているファイルが多すぎます・割り込みで中断されました\n"
-    "(この三つは50ミリ秒おきに1001回まで再試行)、またはシステムのエラーメッセージ\n";
+inline constexpr Message kLongOptions =
+    N_("長いオプション\n"
+       "--restore ファイル名\n"
+       "    iniファイルの記録で変換前のアスペクトに戻す(更新日時はそのまま)\n"
+       "--output-charset=文字コード名 (または --output-charset 文字コード名)\n"
+       "    出力の文字コード(UTF-8、EUC-JP、CP932など)\n"
+       "    環境変数QUADREL_OUTPUT_CHARSETでも指定できます(オプションが優先)\n"
+       "    指定しない場合、リダイレクト時はCP932、端末では端末の文字コード\n"
+       "--help この説明(ロケールの文字コードで出力)\n"
+       "--version バージョン\n\n");
+inline constexpr Message kExitCodes =
+    N_("終了コード\n"
+       "0 変換済、リストアップ終了、または復元済\n"
+       "1 引数なし、または空のファイル・読めないファイル\n"
+       "2 ファイルが指定されていません、または不明なオプション・文字コード名\n"
+       "3 アスペクト番号が0～15内にありません\n"
+       "4 変換先アスペクトが変換元と同じです\n"
+       "5 MPEGではありません、シーケンスヘッダーが見つかりません、\n"
+       "  またはTSにMPEG-1/MPEG-2のビデオがありません\n"
+       "6 オープン・解析・変換のエラー、または復元できません\n");
+inline constexpr Message kOpenFailureHelp =
+    N_("\nファイルを読み書きできない場合(終了コード6)\n"
+       "何らかの原因で、読み書きができない状態です(試行回数)\n"
+       "の次の行に理由を表示します:\n"
+       "通常のファイルではありません、読み取り専用のメディアです、アクセス権がありません、\n"
+       "ファイルが見つかりません、シンボリックリンクの階層が多すぎます、\n"
+       "他のプログラムが使用中です・開いているファイルが多すぎます・割り込みで中断されました\n"
+       "(この三つは50ミリ秒おきに1001回まで再試行)、またはシステムのエラーメッセージ\n");
 // --help only: the containers read, and what -r means for transport streams.
-inline constexpr const char* kFormats =
-    "対応形式: プログラムストリーム(PS)、ビデオストリーム(ES)、\n"
-    "トランスポートストリーム(TS 188/204バイト、M2TS 192バイト)\n"
-    "※TS/M2TSでは-rは不要です(同期が失われた所では常に次の同期から続けます)\n\n";
-inline constexpr const char* kUnknownOption = "エラー:%s は不明なオプションです\n";
-inline constexpr const char* kUnknownCharset = "エラー:文字コード %s は使用できません(%s)\n";
-inline constexpr const char* kCharsetMissing =
-    "エラー:--output-charset に文字コード名がありません\n";
-inline constexpr const char* kOptionL = "-l オプションセット\n";
-inline constexpr const char* kOptionO = "-o オプションセット\n";
-inline constexpr const char* kOptionR = "-r オプションセット\n";
-inline constexpr const char* kNoFile = "ファイルが指定されていません\n";
-inline constexpr const char* kAspectOutOfRange = "エラー:アスペクト番号が、0～15内にありません\n";
-inline constexpr const char* kAspectGiven = "%dが指定されました\n";
+inline constexpr Message kFormats =
+    N_("対応形式: プログラムストリーム(PS)、ビデオストリーム(ES)、\n"
+       "トランスポートストリーム(TS 188/204バイト、M2TS 192バイト)\n"
+       "※TS/M2TSでは-rは不要です(同期が失われた所では常に次の同期から続けます)\n\n");
+inline constexpr Message kUnknownOption = N_("エラー:%s は不明なオプションです\n");
+inline constexpr Message kUnknownCharset = N_("エラー:文字コード %s は使用できません(%s)\n");
+inline constexpr Message kCharsetMissing =
+    N_("エラー:--output-charset に文字コード名がありません\n");
+inline constexpr Message kOptionL = N_("-l オプションセット\n");
+inline constexpr Message kOptionO = N_("-o オプションセット\n");
+inline constexpr Message kOptionR = N_("-r オプションセット\n");
+inline constexpr Message kNoFile = N_("ファイルが指定されていません\n");
+inline constexpr Message kAspectOutOfRange = N_("エラー:アスペクト番号が、0～15内にありません\n");
+inline constexpr Message kAspectGiven = N_("%dが指定されました\n");
 
-inline constexpr const char* kOpenGivenUp = "何らかの原因で、読み書きができない状態です(%d)\n";
+inline constexpr Message kOpenGivenUp = N_("何らかの原因で、読み書きができない状態です(%d)\n");
 // Why the open gave up, on the line after kOpenGivenUp; any other failure gets the system's text.
-inline constexpr const char* kReasonBusy = "他のプログラムが使用中です";
-inline constexpr const char* kReasonInterrupted = "割り込みで中断されました";
-inline constexpr const char* kReasonTooManyOpenFiles = "開いているファイルが多すぎます";
-inline constexpr const char* kReasonNotRegularFile = "通常のファイルではありません";
-inline constexpr const char* kReasonReadOnlyMedium = "読み取り専用のメディアです";
-inline constexpr const char* kReasonNoPermission = "アクセス権がありません";
-inline constexpr const char* kReasonNotFound = "ファイルが見つかりません";
-inline constexpr const char* kReasonSymlinkLoop = "シンボリックリンクの階層が多すぎます";
-inline constexpr const char* kReasonUnknown = "原因不明のエラーです(%d)";
+inline constexpr Message kReasonBusy = N_("他のプログラムが使用中です");
+inline constexpr Message kReasonInterrupted = N_("割り込みで中断されました");
+inline constexpr Message kReasonTooManyOpenFiles = N_("開いているファイルが多すぎます");
+inline constexpr Message kReasonNotRegularFile = N_("通常のファイルではありません");
+inline constexpr Message kReasonReadOnlyMedium = N_("読み取り専用のメディアです");
+inline constexpr Message kReasonNoPermission = N_("アクセス権がありません");
+inline constexpr Message kReasonNotFound = N_("ファイルが見つかりません");
+inline constexpr Message kReasonSymlinkLoop = N_("シンボリックリンクの階層が多すぎます");
+inline constexpr Message kReasonUnknown = N_("原因不明のエラーです(%d)");
 inline constexpr const char* kHeadBuffer = "headbuf error\n";
 inline constexpr const char* kHeadEmpty = "begin readsize=0\n";
 inline constexpr const char* kTailBuffer = "tailbuf NULL\n";
 inline constexpr const char* kTailShort = "tail read<\n";
-inline constexpr const char* kNotMpeg = "MPEGではありません\n";
-inline constexpr const char* kNoSequenceHeader = "シーケンスヘッダーが見つかりません\n";
-inline constexpr const char* kNoMpegVideo = "MPEG-1/MPEG-2のビデオがありません\n";
-inline constexpr const char* kScrambled = "ビデオがスクランブルされています\n";
-inline constexpr const char* kRetryCount = "RW回数 %d\n";
-inline constexpr const char* kSourceAspect = "変換元アスペクト:%s\n";
-inline constexpr const char* kTargetAspect = "変換先アスペクト:%s\n";
-inline constexpr const char* kSameAspect = "変換先アスペクトが指定されていません\n";
-inline constexpr const char* kListFinished = "\nリストアップ終了\n";
-inline constexpr const char* kConvertedWithBackup = "変換済(iniファイル作成)";
-inline constexpr const char* kConverted = "変換済";
-inline constexpr const char* kErrorEnd = "エラー終了(%d)";
-inline constexpr const char* kStreamIdError = "ストリームIDが見つかりません(%#x %#x %#x)";
+inline constexpr Message kNotMpeg = N_("MPEGではありません\n");
+inline constexpr Message kNoSequenceHeader = N_("シーケンスヘッダーが見つかりません\n");
+inline constexpr Message kNoMpegVideo = N_("MPEG-1/MPEG-2のビデオがありません\n");
+inline constexpr Message kScrambled = N_("ビデオがスクランブルされています\n");
+inline constexpr Message kRetryCount = N_("RW回数 %d\n");
+inline constexpr Message kSourceAspect = N_("変換元アスペクト:%s\n");
+inline constexpr Message kTargetAspect = N_("変換先アスペクト:%s\n");
+inline constexpr Message kSameAspect = N_("変換先アスペクトが指定されていません\n");
+inline constexpr Message kListFinished = N_("\nリストアップ終了\n");
+inline constexpr Message kConvertedWithBackup = N_("変換済(iniファイル作成)");
+inline constexpr Message kConverted = N_("変換済");
+inline constexpr Message kErrorEnd = N_("エラー終了(%d)");
+inline constexpr Message kStreamIdError = N_("ストリームIDが見つかりません(%#x %#x %#x)");
+// Engine failures, on the line before kErrorEnd.
+inline constexpr Message kEngineOpenFailed = N_("ファイルオープンエラー(R/W)");
+inline constexpr Message kEngineReadBuffer = N_("バッファ確保エラー(1)");
+inline constexpr Message kEngineNoStartCode = N_("ストリームIDが見つかりません");
+inline constexpr Message kEngineSideName = N_("iniファイル名生成エラー");
+inline constexpr Message kEngineSideCreate = N_("iniファイル生成エラー(W)");
+inline constexpr Message kEngineWriteFailed = N_("アスペクト情報の書き換えに失敗しました");
+inline constexpr Message kEngineNoSequenceHeader = N_("シーケンスヘッダーが見つかりません");
+// The progress line at each matched header (the engine formats them): the percent done, then
+// the elapsed and remaining time, the latter in minutes or in seconds.
+inline constexpr Message kProgressStatus = N_("処理中(%d%%)");
+inline constexpr Message kProgressTimeMinutes = N_("経過/残り時間 %d:%.2d/約%d分");
+inline constexpr Message kProgressTimeSeconds = N_("経過/残り時間 %d:%.2d/約%d秒");
 
 // --restore.
-inline constexpr const char* kRestoreTarget = "復元対象:%s\n";
-inline constexpr const char* kRestoreNoSuchFile = "ファイルが見つかりません\n";
-inline constexpr const char* kRestored = "復元済\n";
-inline constexpr const char* kRestoreCannotOpen = "ファイルをオープンできません(R/W)\n";
-inline constexpr const char* kNoBackupFile = "復元ファイルがありません\n";
-inline constexpr const char* kInvalidBackupFile = "復元ファイルが不正です\n";
-inline constexpr const char* kRestoreFailed = "復元に失敗しました\n";
+inline constexpr Message kRestoreTarget = N_("復元対象:%s\n");
+inline constexpr Message kRestoreNoSuchFile = N_("ファイルが見つかりません\n");
+inline constexpr Message kRestored = N_("復元済\n");
+inline constexpr Message kRestoreCannotOpen = N_("ファイルをオープンできません(R/W)\n");
+inline constexpr Message kNoBackupFile = N_("復元ファイルがありません\n");
+inline constexpr Message kInvalidBackupFile = N_("復元ファイルが不正です\n");
+inline constexpr Message kRestoreFailed = N_("復元に失敗しました\n");
 }  // namespace text
 
 using quadrel::Format;
@@ -139,6 +157,8 @@ public:
 
   // Writes the text as it stands.
   void Print(std::string_view utf8);
+  // Writes the message in the selected language.
+  void Print(Message message) { Print(Translate(message)); }
   // Writes the text and one line feed after it.
   void PrintLine(std::string_view utf8);
   void Flush();

@@ -7,9 +7,11 @@
 
 #include "cli/ConsoleRun.h"
 #include "cli/ConsoleText.h"
+#include "cli/Translation.h"
 
 int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
+  quadrel::cli::SelectLanguage(quadrel::cli::UserLanguage());
   quadrel::cli::Console console(stdout, ::isatty(STDOUT_FILENO) == 1);
   quadrel::cli::RunOptions options;
   if (const char* charset = std::getenv(quadrel::cli::kCharsetVariable)) {

@@ -19,6 +19,7 @@ set(QUADREL_SAMPLES_DIR ${CMAKE_BINARY_DIR}/samples)
 # helpers and no host tools.
 
 add_executable(quadrel_core_tests
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/base/LanguageTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/container/ContainerTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/container/TransportStreamTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/container/TsPacketTest.cpp

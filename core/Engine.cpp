@@ -200,8 +200,9 @@ bool Conversion::OnMatch(const HeaderMatch& match) {
   const uint64_t percent_position = percent_position_.value_or(match.position);
   const float percent = MatchPercent(percent_position, source_.size());
   const uint32_t elapsed_seconds = (TickCount() - start_tick_) / 1000;
-  hooks_.ShowMatchProgress(percent, FormatStatusText(percent),
-                           FormatTimeText(percent, elapsed_seconds), list_line);
+  hooks_.ShowMatchProgress(percent, FormatStatusText(percent, job_.progress_words),
+                           FormatTimeText(percent, elapsed_seconds, job_.progress_words),
+                           list_line);
   if (listing_) {
     if (!list_.AppendLine(list_line)) {
       match_failure_ = RC_SIDE_CREATE;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/ProgressText.h"
+
 namespace quadrel {
 
 class File;
@@ -38,10 +40,11 @@ enum : int32_t {
 };
 
 struct ConversionJob {
-  std::string path;            // the video; also the base of the side-file names
-  int32_t target_aspect = 0;   // 0-15; only the low four bits reach the file
-  uint8_t flags = 0;           // FLAG_LIST_HEADERS | FLAG_AREA_SEARCH
-  uint64_t fail_position = 0;  // out: set only for RC_NO_START_CODE and RC_SEARCH_LIMIT
+  std::string path;              // the video; also the base of the side-file names
+  int32_t target_aspect = 0;     // 0-15; only the low four bits reach the file
+  uint8_t flags = 0;             // FLAG_LIST_HEADERS | FLAG_AREA_SEARCH
+  uint64_t fail_position = 0;    // out: set only for RC_NO_START_CODE and RC_SEARCH_LIMIT
+  ProgressWords progress_words;  // the words of ShowMatchProgress's texts (default: Japanese)
 };
 
 // How the engine talks to its front end. Called on the engine's thread; an implementation that
@@ -56,7 +59,8 @@ public:
   // Whole-number percent of the file walked.
   virtual void ShowWalkProgress(uint32_t percent) = 0;
   // At each matched header, before it changes: percent, "処理中(N%)", the elapsed/remaining time
-  // text (empty at 1% or less), and the header list line (empty unless listing).
+  // text (empty at 1% or less), both in the job's progress_words, and the header list line
+  // (empty unless listing).
   virtual void ShowMatchProgress(float percent, const std::string& status_text,
                                  const std::string& time_text, const std::string& list_line) = 0;
   // Once, when the walk meets no start code: the position after the four bytes examined and the

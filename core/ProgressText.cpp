@@ -1,7 +1,8 @@
 #include "core/ProgressText.h"
 
 #include <cstdint>
-#include <cstdio>
+
+#include "core/base/TextFormat.h"
 
 namespace quadrel {
 
@@ -12,10 +13,8 @@ float MatchPercent(uint64_t position, uint64_t size) {
   return static_cast<float>(position) / static_cast<float>(size) * 100.0f;
 }
 
-std::string FormatStatusText(float percent) {
-  char text[64];
-  std::snprintf(text, sizeof text, "処理中(%d%%)", static_cast<int>(percent));
-  return text;
+std::string FormatStatusText(float percent, const ProgressWords& words) {
+  return Format(words.status.c_str(), static_cast<int>(percent));
 }
 
 template <typename Real>
@@ -35,19 +34,15 @@ RemainingTime EstimateRemainingTime(Real percent, uint32_t elapsed_seconds) {
 template RemainingTime EstimateRemainingTime<float>(float, uint32_t);
 template RemainingTime EstimateRemainingTime<double>(double, uint32_t);
 
-std::string FormatTimeText(float percent, uint32_t elapsed_seconds) {
+std::string FormatTimeText(float percent, uint32_t elapsed_seconds, const ProgressWords& words) {
   if (!(percent > 1.0f)) {
     return {};
   }
   const RemainingTime remaining = EstimateRemainingTime(percent, elapsed_seconds);
   const auto minutes = static_cast<int>(elapsed_seconds / 60);
   const auto seconds = static_cast<int>(elapsed_seconds % 60);
-  char text[128];
-  std::snprintf(
-      text, sizeof text,
-      remaining.in_minutes ? "経過/残り時間 %d:%.2d/約%d分" : "経過/残り時間 %d:%.2d/約%d秒",
-      minutes, seconds, static_cast<int>(remaining.count));
-  return text;
+  const std::string& format = remaining.in_minutes ? words.time_minutes : words.time_seconds;
+  return Format(format.c_str(), minutes, seconds, static_cast<int>(remaining.count));
 }
 
 }  // namespace quadrel

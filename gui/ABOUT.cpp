@@ -11,7 +11,7 @@ namespace quadrel::gui {
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   setObjectName("AboutBox");
-  setWindowTitle(QString::fromUtf8("バージョン情報"));
+  setWindowTitle(tr("バージョン情報"));
   setFont(FormFont(11));
   setModal(true);
   setFixedSize(298, 213);
@@ -38,8 +38,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   // The about box's own label as the form design has it, not the programs' version
   // (QUADREL_VERSION, which the console shows).
   Version = label("Version", "0.94", 88, 35);
-  Comments =
-      label("Comments", QString::fromUtf8("MPEGファイルのアスペクト比を書き換えます"), 8, 112);
+  Comments = label("Comments", tr("MPEGファイルのアスペクト比を書き換えます"), 8, 112);
   Comments->setWordWrap(true);
   Comments->setFixedWidth(Panel1->width() - 16);
   Comments->adjustSize();

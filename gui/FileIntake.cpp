@@ -20,7 +20,7 @@ std::string FailureMessage(AnalysisStatus status, const std::string& file_name) 
     case AnalysisStatus::kOk:
       break;
     case AnalysisStatus::kTrailingZeros:
-      return Format(text::kUnreadable, file_name.c_str());
+      return Format(Translate(text::kUnreadable).c_str(), file_name.c_str());
     case AnalysisStatus::kHeadBuffer:
       return text::kHeadBuffer;
     case AnalysisStatus::kHeadEmpty:
@@ -30,13 +30,13 @@ std::string FailureMessage(AnalysisStatus status, const std::string& file_name) 
     case AnalysisStatus::kTailShort:
       return text::kTailShort;
     case AnalysisStatus::kNotMpeg:
-      return Format(text::kNotMpeg, file_name.c_str());
+      return Format(Translate(text::kNotMpeg).c_str(), file_name.c_str());
     case AnalysisStatus::kNoSequenceHeader:
-      return Format(text::kNoSequenceHeader, file_name.c_str());
+      return Format(Translate(text::kNoSequenceHeader).c_str(), file_name.c_str());
     case AnalysisStatus::kNoMpegVideo:
-      return Format(text::kNoMpegVideo, file_name.c_str());
+      return Format(Translate(text::kNoMpegVideo).c_str(), file_name.c_str());
     case AnalysisStatus::kScrambled:
-      return Format(text::kScrambled, file_name.c_str());
+      return Format(Translate(text::kScrambled).c_str(), file_name.c_str());
   }
   return {};
 }
@@ -45,7 +45,8 @@ RowTexts RowFromAnalysis(const PathParts& parts, const FileAnalysis& analysis) {
   const NameTable& names = AspectNameTable(analysis.mpeg_version);
   const char* target = names[static_cast<size_t>(analysis.automatic_target & 15)];
   RowTexts row;
-  row[kColumnStatus] = Format(text::kWillConvert, target, static_cast<int>(analysis.open_failures));
+  row[kColumnStatus] = Format(Translate(text::kWillConvert).c_str(), target,
+                              static_cast<int>(analysis.open_failures));
   row[kColumnFileName] = parts.file_name;
   row[kColumnDirectory] = parts.directory;
   row[kColumnVersion] = std::to_string(analysis.mpeg_version);
@@ -69,26 +70,27 @@ PathParts SplitPath(const std::string& path) {
 std::string OpenFailureReason(const FileError& error) {
   switch (error.kind) {
     case FileErrorKind::kBusy:
-      return text::kReasonBusy;
+      return Translate(text::kReasonBusy);
     case FileErrorKind::kInterrupted:
-      return text::kReasonInterrupted;
+      return Translate(text::kReasonInterrupted);
     case FileErrorKind::kTooManyOpenFiles:
-      return text::kReasonTooManyOpenFiles;
+      return Translate(text::kReasonTooManyOpenFiles);
     case FileErrorKind::kNotRegularFile:
-      return text::kReasonNotRegularFile;
+      return Translate(text::kReasonNotRegularFile);
     case FileErrorKind::kReadOnlyMedium:
-      return text::kReasonReadOnlyMedium;
+      return Translate(text::kReasonReadOnlyMedium);
     case FileErrorKind::kNoPermission:
-      return text::kReasonNoPermission;
+      return Translate(text::kReasonNoPermission);
     case FileErrorKind::kNotFound:
-      return text::kReasonNotFound;
+      return Translate(text::kReasonNotFound);
     case FileErrorKind::kSymlinkLoop:
-      return text::kReasonSymlinkLoop;
+      return Translate(text::kReasonSymlinkLoop);
     case FileErrorKind::kFailed:
       break;
   }
   std::string system_text = error.system_code != 0 ? SystemErrorText(error.system_code) : "";
-  return system_text.empty() ? Format(text::kReasonUnknown, error.system_code) : system_text;
+  return system_text.empty() ? Format(Translate(text::kReasonUnknown).c_str(), error.system_code)
+                             : system_text;
 }
 
 std::string OpenAttemptText(uint32_t failures) {
@@ -99,7 +101,7 @@ IntakeResult FinishIntake(OpenResult& opened, const std::string& path) {
   const PathParts parts = SplitPath(path);
   IntakeResult result;
   if (!opened.opened) {
-    result.message = Format(text::kOpenGivenUp, parts.file_name.c_str(),
+    result.message = Format(Translate(text::kOpenGivenUp).c_str(), parts.file_name.c_str(),
                             static_cast<int>(opened.open_failures)) +
                      OpenFailureReason(opened.error);
     return result;

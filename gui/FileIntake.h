@@ -1,5 +1,6 @@
 // Taking a dropped file into the main window's list: the texts of its row when the analysis
-// succeeds, the message box text when it does not. Qt-free; the window only shows the outcome.
+// succeeds, the message box text when it does not, in the user's language. Qt-free; the window
+// only shows the outcome.
 #pragma once
 
 #include <array>
@@ -7,32 +8,45 @@
 #include <string>
 
 #include "core/Analysis.h"
+#include "gui/Message.h"
 
 namespace quadrel::gui {
 
 namespace text {
 inline constexpr const char* kOpenAttempt = "RW %d";
-inline constexpr const char* kOpenGivenUp = "%s 何らかの原因で、読み書きができない状態です(%d)\n";
+inline constexpr Message kOpenGivenUp =
+    QUADREL_MESSAGE("FileIntake", "%s 何らかの原因で、読み書きができない状態です(%d)\n");
 // Why the open gave up, after kOpenGivenUp; any other failure gets the system's text.
-inline constexpr const char* kReasonBusy = "他のプログラムが使用中です";
-inline constexpr const char* kReasonInterrupted = "割り込みで中断されました";
-inline constexpr const char* kReasonTooManyOpenFiles = "開いているファイルが多すぎます";
-inline constexpr const char* kReasonNotRegularFile = "通常のファイルではありません";
-inline constexpr const char* kReasonReadOnlyMedium = "読み取り専用のメディアです";
-inline constexpr const char* kReasonNoPermission = "アクセス権がありません";
-inline constexpr const char* kReasonNotFound = "ファイルが見つかりません";
-inline constexpr const char* kReasonSymlinkLoop = "シンボリックリンクの階層が多すぎます";
-inline constexpr const char* kReasonUnknown = "原因不明のエラーです(%d)";
+inline constexpr Message kReasonBusy = QUADREL_MESSAGE("FileIntake", "他のプログラムが使用中です");
+inline constexpr Message kReasonInterrupted =
+    QUADREL_MESSAGE("FileIntake", "割り込みで中断されました");
+inline constexpr Message kReasonTooManyOpenFiles =
+    QUADREL_MESSAGE("FileIntake", "開いているファイルが多すぎます");
+inline constexpr Message kReasonNotRegularFile =
+    QUADREL_MESSAGE("FileIntake", "通常のファイルではありません");
+inline constexpr Message kReasonReadOnlyMedium =
+    QUADREL_MESSAGE("FileIntake", "読み取り専用のメディアです");
+inline constexpr Message kReasonNoPermission =
+    QUADREL_MESSAGE("FileIntake", "アクセス権がありません");
+inline constexpr Message kReasonNotFound =
+    QUADREL_MESSAGE("FileIntake", "ファイルが見つかりません");
+inline constexpr Message kReasonSymlinkLoop =
+    QUADREL_MESSAGE("FileIntake", "シンボリックリンクの階層が多すぎます");
+inline constexpr Message kReasonUnknown = QUADREL_MESSAGE("FileIntake", "原因不明のエラーです(%d)");
 inline constexpr const char* kHeadBuffer = "headbuf error";
 inline constexpr const char* kHeadEmpty = "begin readsize=0";
 inline constexpr const char* kTailBuffer = "tailbuf NULL";
 inline constexpr const char* kTailShort = "tail read<";
-inline constexpr const char* kNotMpeg = "%sは、MPEGではありません";
-inline constexpr const char* kUnreadable = "%sは、空のファイルか、最後まで読めないファイルです";
-inline constexpr const char* kNoSequenceHeader = "%sは、シーケンスヘッダーが見つかりません";
-inline constexpr const char* kNoMpegVideo = "%sは、MPEG-1/MPEG-2のビデオがありません";
-inline constexpr const char* kScrambled = "%sは、ビデオがスクランブルされています";
-inline constexpr const char* kWillConvert = "%sに変換します(%d)";
+inline constexpr Message kNotMpeg = QUADREL_MESSAGE("FileIntake", "%sは、MPEGではありません");
+inline constexpr Message kUnreadable =
+    QUADREL_MESSAGE("FileIntake", "%sは、空のファイルか、最後まで読めないファイルです");
+inline constexpr Message kNoSequenceHeader =
+    QUADREL_MESSAGE("FileIntake", "%sは、シーケンスヘッダーが見つかりません");
+inline constexpr Message kNoMpegVideo =
+    QUADREL_MESSAGE("FileIntake", "%sは、MPEG-1/MPEG-2のビデオがありません");
+inline constexpr Message kScrambled =
+    QUADREL_MESSAGE("FileIntake", "%sは、ビデオがスクランブルされています");
+inline constexpr Message kWillConvert = QUADREL_MESSAGE("FileIntake", "%sに変換します(%d)");
 }  // namespace text
 
 // Columns of the main window's list. The status column is the row's caption; the others are its

@@ -10,50 +10,59 @@ std::string EngineResultText(int32_t rc, uint64_t fail_position) {
   const auto position = static_cast<unsigned long long>(fail_position);
   switch (rc) {
     case RC_BACKUP_CREATED:
-      return text::kConvertedBackupCreated;
+      return Translate(text::kConvertedBackupCreated);
     case RC_DONE:
-      return text::kConverted;
+      return Translate(text::kConverted);
     case RC_OPEN_FAILED:
-      return text::kOpenError;
+      return Translate(text::kOpenError);
     case RC_READ_BUFFER:
-      return text::kReadBuffer;
+      return Translate(text::kReadBuffer);
     case RC_NO_START_CODE:
-      return Format(text::kNoStartCode, position);
+      return Format(Translate(text::kNoStartCode).c_str(), position);
     case RC_SIDE_NAME:
-      return text::kSideName;
+      return Translate(text::kSideName);
     case RC_SIDE_CREATE:
-      return text::kSideCreate;
+      return Translate(text::kSideCreate);
     case RC_WRITE_FAILED:
-      return text::kWriteFailed;
+      return Translate(text::kWriteFailed);
     case RC_SEARCH_LIMIT:
-      return Format(text::kSearchLimit, position);
+      return Format(Translate(text::kSearchLimit).c_str(), position);
     case RC_NO_SEQUENCE_HEADER:
-      return text::kSequenceHeaderMissing;
+      return Translate(text::kSequenceHeaderMissing);
     default:
-      return Format(text::kErrorEnd, static_cast<int>(rc));
+      return Format(Translate(text::kErrorEnd).c_str(), static_cast<int>(rc));
   }
 }
 
 std::string ConvertStatusText(const RowOutcome& outcome) {
   switch (outcome.kind) {
     case RowOutcome::Kind::kCannotOpen:
-      return text::kCannotOpenForReading;
+      return Translate(text::kCannotOpenForReading);
     case RowOutcome::Kind::kInvalidTarget:
-      return text::kInvalidTarget;
+      return Translate(text::kInvalidTarget);
     case RowOutcome::Kind::kAborted:
-      return text::kAborted;
+      return Translate(text::kAborted);
     case RowOutcome::Kind::kEngineResult:
       break;
   }
   // A stop shows as such whatever the engine answered: it ends a stopped walk like a finished one.
   if (outcome.aborted) {
-    return text::kAborted;
+    return Translate(text::kAborted);
   }
   return EngineResultText(outcome.rc, outcome.fail_position);
 }
 
+ProgressWords EngineProgressWords() {
+  return {Translate(text::kProgressStatus), Translate(text::kProgressTimeMinutes),
+          Translate(text::kProgressTimeSeconds)};
+}
+
+std::string ManualTargetText(const std::string& name) {
+  return Format(Translate(text::kWillConvertTo).c_str(), name.c_str());
+}
+
 std::string StreamIdErrorText(uint64_t position, const uint8_t bytes[3]) {
-  return Format(text::kStreamIdError, static_cast<unsigned long long>(position),
+  return Format(Translate(text::kStreamIdError).c_str(), static_cast<unsigned long long>(position),
                 static_cast<unsigned>(bytes[0]), static_cast<unsigned>(bytes[1]),
                 static_cast<unsigned>(bytes[2]));
 }
@@ -61,30 +70,31 @@ std::string StreamIdErrorText(uint64_t position, const uint8_t bytes[3]) {
 std::string RestoreStatusText(RestoreStatus status) {
   switch (status) {
     case RestoreStatus::kRestored:
-      return text::kRestored;
+      return Translate(text::kRestored);
     case RestoreStatus::kOpenFailed:
-      return text::kCannotOpenForWriting;
+      return Translate(text::kCannotOpenForWriting);
     case RestoreStatus::kNoBackupFile:
-      return text::kNoBackupFile;
+      return Translate(text::kNoBackupFile);
     case RestoreStatus::kInvalidBackup:
-      return text::kInvalidBackupFile;
+      return Translate(text::kInvalidBackupFile);
     case RestoreStatus::kWriteFailed:
-      return text::kRestoreFailed;
+      return Translate(text::kRestoreFailed);
   }
-  return text::kRestoreFailed;
+  return Translate(text::kRestoreFailed);
 }
 
 RestoreProgress MakeRestoreProgress(uint64_t line, uint64_t line_count, uint32_t elapsed_seconds) {
   RestoreProgress progress;
   progress.percent = line_count == 0 ? 0u : static_cast<uint32_t>(line * 100 / line_count);
-  progress.status_text = Format(text::kRestoringPercent, progress.percent);
+  progress.status_text = Format(Translate(text::kRestoringPercent).c_str(), progress.percent);
   if (progress.percent <= 1) {
     return progress;
   }
   const RemainingTime remaining =
       EstimateRemainingTime(static_cast<double>(progress.percent), elapsed_seconds);
   progress.time_text =
-      Format(remaining.in_minutes ? text::kRestoreTimeMinutes : text::kRestoreTimeSeconds,
+      Format(Translate(remaining.in_minutes ? text::kRestoreTimeMinutes : text::kRestoreTimeSeconds)
+                 .c_str(),
              elapsed_seconds / 60, elapsed_seconds % 60, remaining.count);
   return progress;
 }

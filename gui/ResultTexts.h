@@ -1,12 +1,14 @@
 // The texts the window program shows for a run: row statuses of execute and restore, the status
-// panel texts, and the progress of a restore. Qt-free; UTF-8.
+// panel texts, and the progress of a restore, in the user's language. Qt-free; UTF-8.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "core/ProgressText.h"
 #include "core/undo/Restore.h"
+#include "gui/Message.h"
 
 namespace quadrel::gui {
 
@@ -14,45 +16,67 @@ struct RowOutcome;
 
 namespace text {
 // Message boxes.
-inline constexpr const char* kBusy = "処理中です";
-inline constexpr const char* kSelectOneRow = "手動変更は、選択ファイルを一つにしてください";
-inline constexpr const char* kNothingSelected = "選択状態にありません";
-inline constexpr const char* kEscape = "ESC...中断します";
+inline constexpr Message kBusy = QUADREL_MESSAGE("ResultTexts", "処理中です");
+inline constexpr Message kSelectOneRow =
+    QUADREL_MESSAGE("ResultTexts", "手動変更は、選択ファイルを一つにしてください");
+inline constexpr Message kNothingSelected = QUADREL_MESSAGE("ResultTexts", "選択状態にありません");
+inline constexpr Message kEscape = QUADREL_MESSAGE("ResultTexts", "ESC...中断します");
 
 // Panel 0 during and after execute.
-inline constexpr const char* kBeforeRun = "Quadrel実行前";
-inline constexpr const char* kJustBefore = "Quadrel直前";
-inline constexpr const char* kRewriteFinished = "アスペクト書き換え終了";
-inline constexpr const char* kStreamIdError = "ストリームIDが見つかりません(pos:%#llx %#x %#x %#x)";
+inline constexpr Message kBeforeRun = QUADREL_MESSAGE("ResultTexts", "Quadrel実行前");
+inline constexpr Message kJustBefore = QUADREL_MESSAGE("ResultTexts", "Quadrel直前");
+inline constexpr Message kRewriteFinished =
+    QUADREL_MESSAGE("ResultTexts", "アスペクト書き換え終了");
+inline constexpr Message kStreamIdError =
+    QUADREL_MESSAGE("ResultTexts", "ストリームIDが見つかりません(pos:%#llx %#x %#x %#x)");
 
 // Row statuses of execute.
-inline constexpr const char* kCannotOpenForReading = "ファイルをオープンできません(R)";
-inline constexpr const char* kConvertedBackupCreated = "変換済(iniファイル作成)";
-inline constexpr const char* kConverted = "変換済";
-inline constexpr const char* kAborted = "ユーザーによる中断終了";
-inline constexpr const char* kInvalidTarget = "変換先アスペクトが不正です";
-inline constexpr const char* kOpenError = "ファイルオープンエラー(R/W)";
-inline constexpr const char* kReadBuffer = "バッファ確保エラー(1)";
-inline constexpr const char* kNoStartCode = "ストリームIDが見つかりません(%#llx)";
-inline constexpr const char* kSideName = "iniファイル名生成エラー";
-inline constexpr const char* kSideCreate = "iniファイル生成エラー(W)";
-inline constexpr const char* kWriteFailed = "アスペクト情報の書き換えに失敗しました";
-inline constexpr const char* kSearchLimit = "ストリームスキップが指定を越えました(%#llx)";
-inline constexpr const char* kSequenceHeaderMissing = "シーケンスヘッダーが見つかりません";
-inline constexpr const char* kErrorEnd = "エラー終了(%d)";
-// The planned target after a manual change: the chosen name, then this.
-inline constexpr const char* kWillConvertTo = "に変換します";
+inline constexpr Message kCannotOpenForReading =
+    QUADREL_MESSAGE("ResultTexts", "ファイルをオープンできません(R)");
+inline constexpr Message kConvertedBackupCreated =
+    QUADREL_MESSAGE("ResultTexts", "変換済(iniファイル作成)");
+inline constexpr Message kConverted = QUADREL_MESSAGE("ResultTexts", "変換済");
+inline constexpr Message kAborted = QUADREL_MESSAGE("ResultTexts", "ユーザーによる中断終了");
+inline constexpr Message kInvalidTarget =
+    QUADREL_MESSAGE("ResultTexts", "変換先アスペクトが不正です");
+inline constexpr Message kOpenError = QUADREL_MESSAGE("ResultTexts", "ファイルオープンエラー(R/W)");
+inline constexpr Message kReadBuffer = QUADREL_MESSAGE("ResultTexts", "バッファ確保エラー(1)");
+inline constexpr Message kNoStartCode =
+    QUADREL_MESSAGE("ResultTexts", "ストリームIDが見つかりません(%#llx)");
+inline constexpr Message kSideName = QUADREL_MESSAGE("ResultTexts", "iniファイル名生成エラー");
+inline constexpr Message kSideCreate = QUADREL_MESSAGE("ResultTexts", "iniファイル生成エラー(W)");
+inline constexpr Message kWriteFailed =
+    QUADREL_MESSAGE("ResultTexts", "アスペクト情報の書き換えに失敗しました");
+inline constexpr Message kSearchLimit =
+    QUADREL_MESSAGE("ResultTexts", "ストリームスキップが指定を越えました(%#llx)");
+inline constexpr Message kSequenceHeaderMissing =
+    QUADREL_MESSAGE("ResultTexts", "シーケンスヘッダーが見つかりません");
+inline constexpr Message kErrorEnd = QUADREL_MESSAGE("ResultTexts", "エラー終了(%d)");
+// The planned target after a manual change, with the chosen name.
+inline constexpr Message kWillConvertTo = QUADREL_MESSAGE("ResultTexts", "%sに変換します");
 
 // Row statuses and panel texts of restore.
-inline constexpr const char* kCannotOpenForWriting = "ファイルをオープンできません(R/W)";
-inline constexpr const char* kNoBackupFile = "復元ファイルがありません";
-inline constexpr const char* kInvalidBackupFile = "復元ファイルが不正です";
-inline constexpr const char* kRestoring = "復元中";
-inline constexpr const char* kRestored = "復元済";
-inline constexpr const char* kRestoreFailed = "復元に失敗しました";
-inline constexpr const char* kRestoringPercent = "復元中(%u%%)";
-inline constexpr const char* kRestoreTimeMinutes = "経過時間 %u:%.2u 概算残り時間 約%u分";
-inline constexpr const char* kRestoreTimeSeconds = "経過時間 %u:%.2u 概算残り時間 %.2u秒";
+inline constexpr Message kCannotOpenForWriting =
+    QUADREL_MESSAGE("ResultTexts", "ファイルをオープンできません(R/W)");
+inline constexpr Message kNoBackupFile = QUADREL_MESSAGE("ResultTexts", "復元ファイルがありません");
+inline constexpr Message kInvalidBackupFile =
+    QUADREL_MESSAGE("ResultTexts", "復元ファイルが不正です");
+inline constexpr Message kRestoring = QUADREL_MESSAGE("ResultTexts", "復元中");
+inline constexpr Message kRestored = QUADREL_MESSAGE("ResultTexts", "復元済");
+inline constexpr Message kRestoreFailed = QUADREL_MESSAGE("ResultTexts", "復元に失敗しました");
+inline constexpr Message kRestoringPercent = QUADREL_MESSAGE("ResultTexts", "復元中(%u%%)");
+inline constexpr Message kRestoreTimeMinutes =
+    QUADREL_MESSAGE("ResultTexts", "経過時間 %u:%.2u 概算残り時間 約%u分");
+inline constexpr Message kRestoreTimeSeconds =
+    QUADREL_MESSAGE("ResultTexts", "経過時間 %u:%.2u 概算残り時間 %.2u秒");
+
+// Panels 0 and 1 at each matched header of execute (the engine formats them): the percent done,
+// then the elapsed and remaining time, the latter in minutes or in seconds.
+inline constexpr Message kProgressStatus = QUADREL_MESSAGE("ResultTexts", "処理中(%d%%)");
+inline constexpr Message kProgressTimeMinutes =
+    QUADREL_MESSAGE("ResultTexts", "経過/残り時間 %d:%.2d/約%d分");
+inline constexpr Message kProgressTimeSeconds =
+    QUADREL_MESSAGE("ResultTexts", "経過/残り時間 %d:%.2d/約%d秒");
 }  // namespace text
 
 // The row status for what execute did with a row.
@@ -62,6 +86,12 @@ std::string ConvertStatusText(const RowOutcome& outcome);
 // "変換済" for 1, the failure texts for negative codes (the two with "%#x" show `fail_position`),
 // and "エラー終了(N)" for any code without a text of its own.
 std::string EngineResultText(int32_t rc, uint64_t fail_position);
+
+// The words of the engine's progress texts (panels 0 and 1 during execute).
+ProgressWords EngineProgressWords();
+
+// The status of a row whose target the user chose by hand: "NAMEに変換します".
+std::string ManualTargetText(const std::string& name);
 
 // Panel 0 when the engine finds no start code where it expects one.
 std::string StreamIdErrorText(uint64_t position, const uint8_t bytes[3]);

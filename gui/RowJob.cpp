@@ -4,6 +4,7 @@
 
 #include "core/io/File.h"
 #include "core/mpeg/CodeTables.h"
+#include "gui/ResultTexts.h"
 
 namespace quadrel::gui {
 
@@ -53,6 +54,7 @@ RowOutcome PerformRowJob(const RowJob& job, EngineHooks& hooks, uint32_t header_
   conversion.path = job.path;
   conversion.target_aspect = job.target_code;
   conversion.flags = job.flags;
+  conversion.progress_words = EngineProgressWords();
   if (show_phase) {
     show_phase(RowPhase::kEngineStart);
   }

@@ -33,19 +33,13 @@
 #include "gui/Locations.h"
 #include "gui/ResultTexts.h"
 #include "gui/Settings.h"
+#include "gui/Translation.h"
 #include "gui/Unit2.h"
 
 namespace quadrel::gui {
 namespace {
 
 constexpr int kStartWidth = 850;
-
-const char* const kAreaSearchCaption = "ヘッダーを範囲検索する(%1)(&S)";
-const char* const kSettingsNotWritten = "%1に書き込めません";
-
-QString Text(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
 
 // The local files among a drag's URLs, in the order given.
 QStringList LocalFiles(const QMimeData* mime) {
@@ -89,9 +83,9 @@ TForm1::~TForm1() {
 void TForm1::FormCreate() {
   header_search_limit_ = 256;
   resize(kStartWidth, height());
-  ComboBox1->setEditText(Text(kAspectPrompt));
+  ComboBox1->setEditText(tr(kAspectPrompt));
   for (const char* line : kEasyLines) {
-    Memo1->appendPlainText(Text(line));
+    Memo1->appendPlainText(tr(line));
   }
   busy_ = false;
 
@@ -103,7 +97,7 @@ void TForm1::FormCreate() {
   } else {
     CenterOnScreen();
   }
-  AreaSearch->setText(Text(kAreaSearchCaption).arg(header_search_limit_.load()));
+  AreaSearch->setText(tr("ヘッダーを範囲検索する(%1)(&S)").arg(header_search_limit_.load()));
   setAcceptDrops(true);
 }
 
@@ -115,7 +109,7 @@ void TForm1::FormDestroy() {
   settings.keep_update_time = keepupdate->isChecked();
   settings.area_search = AreaSearch->isChecked();
   if (!SaveWindowSettings(options_.settings_path, settings)) {
-    ShowMessage(Text(kSettingsNotWritten).arg(QString::fromStdString(options_.settings_path)));
+    ShowMessage(tr("%1に書き込めません").arg(QString::fromStdString(options_.settings_path)));
   }
 }
 
@@ -228,7 +222,7 @@ void TForm1::WMDropFiles(const QStringList& paths) {
 
 void TForm1::M1Click() {
   if (busy_) {
-    ShowMessage(Text(text::kBusy));
+    ShowMessage(Tr(text::kBusy));
     return;
   }
   busy_ = true;

@@ -137,10 +137,11 @@ protected:
   void dropEvent(QDropEvent* event) override;
 
 private:
-  // Texts FormCreate puts into the controls; the form is built wide enough to show them.
-  static constexpr const char* kAspectPrompt = "アスペクト比を選択してください";
-  static constexpr std::array<const char*, 2> kEasyLines = {"MPEG-1 VideoCD 4:3に変換",
-                                                            "MPEG-2: 4:3<->16:9を自動で決めます。"};
+  // Texts FormCreate puts into the controls, in the user's language (tr); the form is built wide
+  // enough to show them.
+  static constexpr const char* kAspectPrompt = QT_TR_NOOP("アスペクト比を選択してください");
+  static constexpr std::array<const char*, 2> kEasyLines = {
+      QT_TR_NOOP("MPEG-1 VideoCD 4:3に変換"), QT_TR_NOOP("MPEG-2: 4:3<->16:9を自動で決めます。")};
 
   // Unit1Design.cpp: creates the controls with their design geometry, each grown where its text
   // at the font in use would not fit.

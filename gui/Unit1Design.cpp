@@ -38,14 +38,17 @@ struct ColumnDesign {
   const char* caption;
   int width;
 };
+// The captions in Japanese, shown through tr.
 const ColumnDesign kColumns[kColumnCount] = {
-    {"状況", 150},      {"ファイル名", 100}, {"パス名", 50},    {"MPEG", 40},
-    {"Aspect(元)", 70}, {"Aspect(先)", 70},  {"MPEG情報", 300}, {"stream", 60},
+    {QT_TRANSLATE_NOOP("quadrel::gui::TForm1", "状況"), 150},
+    {QT_TRANSLATE_NOOP("quadrel::gui::TForm1", "ファイル名"), 100},
+    {QT_TRANSLATE_NOOP("quadrel::gui::TForm1", "パス名"), 50},
+    {"MPEG", 40},
+    {QT_TRANSLATE_NOOP("quadrel::gui::TForm1", "Aspect(元)"), 70},
+    {QT_TRANSLATE_NOOP("quadrel::gui::TForm1", "Aspect(先)"), 70},
+    {QT_TRANSLATE_NOOP("quadrel::gui::TForm1", "MPEG情報"), 300},
+    {"stream", 60},
 };
-
-QString Text(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
 
 // Grid lines between the cells of the list, as a report view draws them.
 class GridLineDelegate : public QStyledItemDelegate {
@@ -69,12 +72,12 @@ struct ModePanel {
   QLabel* label;
 };
 ModePanel MakeModePanel(QWidget* parent, const char* name, const char* label_name,
-                        const char* caption) {
+                        const QString& caption) {
   auto* panel = new QFrame(parent);
   panel->setObjectName(name);
   panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
   panel->setFixedHeight(kPanelHeight);
-  auto* label = new QLabel(Text(caption), panel);
+  auto* label = new QLabel(caption, panel);
   label->setObjectName(label_name);
   label->setFont(FormFont(16));
   label->setAutoFillBackground(true);
@@ -111,7 +114,7 @@ void TForm1::BuildForm() {
 }
 
 void TForm1::BuildPanels() {
-  const ModePanel automatic = MakeModePanel(this, "PnlEasy", "Label1", "自動");
+  const ModePanel automatic = MakeModePanel(this, "PnlEasy", "Label1", tr("自動"));
   PnlEasy = automatic.panel;
   Label1 = automatic.label;
   Memo1 = new QPlainTextEdit(PnlEasy);
@@ -125,7 +128,7 @@ void TForm1::BuildPanels() {
   Memo1->viewport()->setBackgroundRole(QPalette::Window);
   Memo1->setGeometry(48, 8, 217, 33);
 
-  const ModePanel manual = MakeModePanel(this, "PnlPro", "Label2", "手動");
+  const ModePanel manual = MakeModePanel(this, "PnlPro", "Label2", tr("手動"));
   PnlPro = manual.panel;
   Label2 = manual.label;
   PnlPro->setVisible(false);
@@ -142,7 +145,7 @@ void TForm1::BuildList() {
   ListView1->setColumnCount(kColumnCount);
   QStringList captions;
   for (const ColumnDesign& column : kColumns) {
-    captions << Text(column.caption);
+    captions << tr(column.caption);
   }
   ListView1->setHeaderLabels(captions);
   for (int i = 0; i < kColumnCount; ++i) {
@@ -186,47 +189,48 @@ void TForm1::BuildMenu() {
   QMenuBar* bar = menuBar();
   bar->setObjectName("MainMenu1");
   // A command of the menu bar or of a menu, with its handler.
-  const auto command = [this](auto* parent, const char* name, const char* caption,
+  const auto command = [this](auto* parent, const char* name, const QString& caption,
                               void (TForm1::*slot)()) {
-    QAction* action = parent->addAction(Text(caption));
+    QAction* action = parent->addAction(caption);
     action->setObjectName(name);
     connect(action, &QAction::triggered, this, slot);
     return action;
   };
   // A switch of a menu: its handler hears the user's changes, not the design state.
-  const auto option = [this](QMenu* menu, const char* name, const char* caption, bool checked,
+  const auto option = [this](QMenu* menu, const char* name, const QString& caption, bool checked,
                              void (TForm1::*slot)(bool)) {
-    QAction* action = menu->addAction(Text(caption));
+    QAction* action = menu->addAction(caption);
     action->setObjectName(name);
     action->setCheckable(true);
     action->setChecked(checked);
     connect(action, &QAction::toggled, this, slot);
     return action;
   };
-  const auto menu = [bar](const char* name, const char* caption) {
-    QMenu* item = bar->addMenu(Text(caption));
+  const auto menu = [bar](const char* name, const QString& caption) {
+    QMenu* item = bar->addMenu(caption);
     item->setObjectName(name);
     return item;
   };
 
-  E1 = command(bar, "E1", "実行(&E)", &TForm1::E1Click);
-  N1 = command(bar, "N1", "復元(&B)", &TForm1::N1Click);
-  S1 = command(bar, "S1", "変更(&C)", &TForm1::S1Click);
+  E1 = command(bar, "E1", tr("実行(&E)"), &TForm1::E1Click);
+  N1 = command(bar, "N1", tr("復元(&B)"), &TForm1::N1Click);
+  S1 = command(bar, "S1", tr("変更(&C)"), &TForm1::S1Click);
   S1->setEnabled(false);
-  M1 = command(bar, "M1", "モード切替(&M)", &TForm1::M1Click);
+  M1 = command(bar, "M1", tr("モード切替(&M)"), &TForm1::M1Click);
 
-  N3 = menu("N3", "設定(&S)");
-  keepupdate = option(N3, "keepupdate", "更新日時を保持する(&K)", true, &TForm1::keepupdateClick);
+  N3 = menu("N3", tr("設定(&S)"));
+  keepupdate =
+      option(N3, "keepupdate", tr("更新日時を保持する(&K)"), true, &TForm1::keepupdateClick);
   AreaSearch =
-      option(N3, "AreaSearch", "ヘッダーを範囲検索する(&S)", false, &TForm1::AreaSearchClick);
+      option(N3, "AreaSearch", tr("ヘッダーを範囲検索する(&S)"), false, &TForm1::AreaSearchClick);
 
-  H1 = menu("H1", "ヘルプ(&H)");
-  V1 = command(H1, "V1", "バージョン情報(&V)", &TForm1::V1Click);
-  N2 = command(H1, "N2", "ヘルプ", &TForm1::N2Click);
+  H1 = menu("H1", tr("ヘルプ(&H)"));
+  V1 = command(H1, "V1", tr("バージョン情報(&V)"), &TForm1::V1Click);
+  N2 = command(H1, "N2", tr("ヘルプ"), &TForm1::N2Click);
 
-  SysMenu = menu("SysMenu", "ウィンドウ(&W)");
-  SysMove = command(SysMenu, "SysMove", "移動(&M)", &TForm1::SysMoveClick);
-  SysTopLeft = command(SysMenu, "SysTopLeft", "左上に移動", &TForm1::SysTopLeftClick);
+  SysMenu = menu("SysMenu", tr("ウィンドウ(&W)"));
+  SysMove = command(SysMenu, "SysMove", tr("移動(&M)"), &TForm1::SysMoveClick);
+  SysTopLeft = command(SysMenu, "SysTopLeft", tr("左上に移動"), &TForm1::SysTopLeftClick);
 }
 
 void TForm1::FitToText() {
@@ -234,7 +238,7 @@ void TForm1::FitToText() {
   const QFontMetrics memo_metrics(Memo1->font());
   int memo_width = 0;
   for (const char* line : kEasyLines) {
-    memo_width = std::max(memo_width, memo_metrics.horizontalAdvance(Text(line)));
+    memo_width = std::max(memo_width, memo_metrics.horizontalAdvance(tr(line)));
   }
   const int frame = 2 * Memo1->frameWidth();
   const int memo_height = static_cast<int>(kEasyLines.size()) * memo_metrics.lineSpacing() + frame;
@@ -243,10 +247,10 @@ void TForm1::FitToText() {
 
   // ComboBox1: the prompt and every aspect name it may offer, with the box's arrow and frame.
   const QFontMetrics combo_metrics(ComboBox1->font());
-  int text_width = combo_metrics.horizontalAdvance(Text(kAspectPrompt));
+  int text_width = combo_metrics.horizontalAdvance(tr(kAspectPrompt));
   for (const int32_t version : {1, 2}) {
     for (const char* name : AspectNameTable(version)) {
-      text_width = std::max(text_width, combo_metrics.horizontalAdvance(Text(name)));
+      text_width = std::max(text_width, combo_metrics.horizontalAdvance(QString::fromUtf8(name)));
     }
   }
   QStyleOptionComboBox option;

@@ -8,21 +8,15 @@
 #include "gui/FileIntake.h"
 #include "gui/ResultTexts.h"
 #include "gui/RowJob.h"
+#include "gui/Translation.h"
 #include "gui/Unit1.h"
 
 namespace quadrel::gui {
-namespace {
-
-QString Text(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
-
-}  // namespace
 
 void TForm1::S1Click() {
   const QList<QTreeWidgetItem*> selected = SelectedRows();
   if (selected.size() != 1) {
-    ShowMessage(Text(text::kSelectOneRow));
+    ShowMessage(Tr(text::kSelectOneRow));
     return;
   }
   const int32_t version = RowVersion(selected.front()->text(kColumnVersion).toStdString());
@@ -30,7 +24,7 @@ void TForm1::S1Click() {
   // ComboBox1Change hears only choosing and typing.
   ComboBox1->clear();
   for (const char* name : AspectNameTable(version)) {
-    ComboBox1->addItem(Text(name));
+    ComboBox1->addItem(QString::fromUtf8(name));
   }
   ComboBox1->setCurrentIndex(-1);
   ComboBox1->clearEditText();
@@ -39,13 +33,13 @@ void TForm1::S1Click() {
 void TForm1::ComboBox1Change() {
   const QList<QTreeWidgetItem*> selected = SelectedRows();
   if (selected.isEmpty()) {
-    ShowMessage(Text(text::kNothingSelected));
+    ShowMessage(Tr(text::kNothingSelected));
     return;
   }
   const QString name = ComboBox1->currentText();
   QTreeWidgetItem* first = selected.front();
   first->setText(kColumnTargetAspect, name);
-  first->setText(kColumnStatus, name + Text(text::kWillConvertTo));
+  first->setText(kColumnStatus, QString::fromStdString(ManualTargetText(name.toStdString())));
 }
 
 void TForm1::FormKeyDown(int key) {
@@ -53,7 +47,7 @@ void TForm1::FormKeyDown(int key) {
     qDeleteAll(ListView1->selectedItems());
   }
   if (key == Qt::Key_Escape) {
-    ShowMessage(Text(text::kEscape));
+    ShowMessage(Tr(text::kEscape));
     abort_requested_ = true;
   }
 }

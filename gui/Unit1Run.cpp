@@ -22,15 +22,12 @@
 #include "gui/QtEngineHooks.h"
 #include "gui/ResultTexts.h"
 #include "gui/RowJob.h"
+#include "gui/Translation.h"
 #include "gui/Unit1.h"
 #include "gui/Unit2.h"
 
 namespace quadrel::gui {
 namespace {
-
-QString Text(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
 
 quint64 RowId(const QTreeWidgetItem* item) {
   return item->data(0, TForm1::kRowIdRole).toULongLong();
@@ -54,7 +51,7 @@ TForm1::Run::~Run() {
 
 void TForm1::E1Click() {
   if (busy_) {
-    ShowMessage(Text(text::kBusy));
+    ShowMessage(Tr(text::kBusy));
     return;
   }
   StartRun(RunKind::kConvert);
@@ -65,7 +62,7 @@ void TForm1::E1Click() {
 
 void TForm1::N1Click() {
   if (busy_) {
-    ShowMessage(Text(text::kBusy));
+    ShowMessage(Tr(text::kBusy));
     return;
   }
   StartRun(RunKind::kRestore);
@@ -103,7 +100,7 @@ void TForm1::NextRow() {
     }
     // After a stop the remaining rows are not handed to the engine at all.
     if (abort_requested_) {
-      const QString status = Text(text::kAborted);
+      const QString status = Tr(text::kAborted);
       item->setText(kColumnStatus, status);
       AppendResult(item->text(kColumnFileName), status);
       continue;
@@ -134,7 +131,7 @@ void TForm1::StartConvertRow(QTreeWidgetItem* item) {
     }
     const auto show_phase = [&poster](RowPhase phase) {
       ProgressUpdate update;
-      update.panel0 = Text(phase == RowPhase::kOpened ? text::kBeforeRun : text::kJustBefore);
+      update.panel0 = Tr(phase == RowPhase::kOpened ? text::kBeforeRun : text::kJustBefore);
       poster.Post(std::move(update));
     };
     QString status;
@@ -161,7 +158,7 @@ void TForm1::StartRestoreRow(QTreeWidgetItem* item) {
     RestoreCallbacks callbacks;
     callbacks.started = [this, serial, row_id](uint64_t) {
       QMetaObject::invokeMethod(
-          this, [this, serial, row_id] { RowStarted(serial, row_id, Text(text::kRestoring)); },
+          this, [this, serial, row_id] { RowStarted(serial, row_id, Tr(text::kRestoring)); },
           Qt::QueuedConnection);
     };
     callbacks.line = [&poster, start_tick](uint64_t line, uint64_t line_count) {
@@ -236,7 +233,7 @@ void TForm1::FinishRun() {
   const RunKind kind = run_->kind;
   run_.reset();
   if (kind == RunKind::kConvert) {
-    SetPanelText(0, Text(text::kRewriteFinished));
+    SetPanelText(0, Tr(text::kRewriteFinished));
     ProgressBar1->setValue(0);
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();

@@ -13,7 +13,7 @@ namespace quadrel::gui {
 TForm2::TForm2(TForm1* form1)
     : QDialog(form1, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), form1_(form1) {
   setObjectName("Form2");
-  setWindowTitle(QString::fromUtf8("処理結果"));
+  setWindowTitle(tr("処理結果"));
   setFont(FormFont(11));
   setModal(true);
 
@@ -23,7 +23,7 @@ TForm2::TForm2(TForm1* form1)
   palette.setColor(QPalette::Base, QColor(255, 251, 240));  // cream
   Memo1->setPalette(palette);
 
-  Button1 = new QPushButton(QString::fromUtf8("了解"), this);
+  Button1 = new QPushButton(tr("了解"), this);
   Button1->setObjectName("Button1");
   Button1->setFixedHeight(25);
   connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);

@@ -1,6 +1,8 @@
 // quadrel: the window program. Builds the main window, takes in the files named on the command
 // line as if they had been dropped on it, and runs until the window is closed.
 //
+// The texts are Japanese, or English where the user's language is another (core/base/Language.h).
+//
 // Environment: QUADREL_SETTINGS_PATH names the settings file in place of the usual one;
 // QUADREL_SCREENSHOT names a PNG file into which the window is drawn once the files named on the
 // command line are listed, after which the program ends.
@@ -17,8 +19,10 @@
 #include <cstdio>
 #include <exception>
 
+#include "core/base/Language.h"
 #include "gui/FormFont.h"
 #include "gui/Locations.h"
+#include "gui/Translation.h"
 #include "gui/Unit1.h"
 
 namespace {
@@ -60,6 +64,8 @@ int main(int argc, char** argv) {
   app.setApplicationName("quadrel");
   app.setWindowIcon(QIcon(":/quadrel/quadrel.png"));
   app.setFont(quadrel::gui::WithJapaneseFallbacks(QApplication::font()));
+  const quadrel::gui::WindowTranslation translation(
+      quadrel::ChooseLanguage(quadrel::ProcessLanguageEnvironment()));
   try {
     quadrel::gui::TForm1::Options options;
     options.settings_path = FindSettingsPath();

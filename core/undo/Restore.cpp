@@ -13,6 +13,28 @@ std::optional<std::string> BackupFilePathFor(const std::string& video_path) {
   return *base + kBackupFileExtension;
 }
 
+VideoCheck CheckAgainstVideo(File& video, const BackupFileContents& contents) {
+  if (contents.field_masks.size() != contents.positions.size() ||
+      contents.former_bytes.size() != contents.positions.size()) {
+    return VideoCheck::kDisagrees;
+  }
+  const uint64_t size = video.size();
+  for (size_t k = 0; k < contents.positions.size(); ++k) {
+    const uint64_t position = contents.positions[k];
+    if (position >= size) {
+      return VideoCheck::kDisagrees;
+    }
+    uint8_t current = 0;
+    if (video.ReadAt(position, &current, 1) != 1) {
+      return VideoCheck::kReadFailed;
+    }
+    if (!AgreesOutsideField(contents.former_bytes[k], current, contents.field_masks[k])) {
+      return VideoCheck::kDisagrees;
+    }
+  }
+  return VideoCheck::kAgrees;
+}
+
 RestoreResult RestoreFile(const std::string& video_path, const RestoreCallbacks& callbacks,
                           bool keep_last_write_time) {
   RestoreResult result;
@@ -33,13 +55,17 @@ RestoreResult RestoreFile(const std::string& video_path, const RestoreCallbacks&
     result.status = RestoreStatus::kInvalidBackup;
     return result;
   }
-  // Positions are checked against the size taken at the open, so no write can extend the video.
-  const uint64_t size = video->size();
-  for (const uint64_t position : contents->positions) {
-    if (position >= size) {
+  // Positions are checked against the size taken at the open, so no write can extend the video;
+  // and each against the byte it holds, so no write lands outside a converted field.
+  switch (CheckAgainstVideo(*video, *contents)) {
+    case VideoCheck::kAgrees:
+      break;
+    case VideoCheck::kDisagrees:
       result.status = RestoreStatus::kInvalidBackup;
       return result;
-    }
+    case VideoCheck::kReadFailed:
+      result.status = RestoreStatus::kWriteFailed;
+      return result;
   }
 
   result.line_count = contents->positions.size() + 1;

@@ -2,9 +2,13 @@
 // own byte where it has one, else the first line's), so each sequence header the engine changed
 // carries its former aspect code again.
 //
-// The whole backup file is checked before anything is written: every line must parse and every
-// position must lie inside the video. A video is never extended, truncated or created, and no
-// byte is written at a position the backup file does not give. The backup file is only read.
+// The restore trusts nothing it cannot check, and checks everything before it writes anything:
+// every line must parse and every position lie inside the video, and the video's byte at every
+// position must agree with the line's former byte in each bit outside the field a conversion
+// changes (CheckAgainstVideo). A line left without its line end was never finished, so its byte
+// was never changed: it is left out (ReadBackupFile). A video is never extended, truncated or
+// created, and no byte is written at a position the backup file does not give. The backup file
+// is only read.
 #pragma once
 
 #include <cstdint>
@@ -16,13 +20,18 @@
 
 namespace quadrel {
 
+class File;
+struct BackupFileContents;
+
 enum class RestoreStatus {
   kRestored,       // every listed position holds the former byte again (none listed: none written)
   kOpenFailed,     // the video was not opened for reading and writing; its backup file exists
   kNoBackupFile,   // no backup file of the video's name, whether or not the video opened
-  kInvalidBackup,  // the backup file is unreadable or malformed, or lists a position at or beyond
-                   // the video's end; nothing was written
-  kWriteFailed,    // a seek, write or sync failed; the other positions were still written
+  kInvalidBackup,  // the backup file is unreadable or malformed, lists a position at or beyond
+                   // the video's end, or one whose byte is not a conversion of its former byte;
+                   // nothing was written
+  kWriteFailed,    // a write or sync failed (the other positions were still written), or a read
+                   // of the video while checking it (nothing was written)
 };
 
 struct RestoreResult {
@@ -44,10 +53,30 @@ struct RestoreCallbacks {
 // the path names no file (see BuildSideFilePath).
 std::optional<std::string> BackupFilePathFor(const std::string& video_path);
 
+// Whether the video's byte `current` can stand where a conversion changed `former`: the two agree
+// in every bit outside `field_mask`, the bits the conversion may have changed.
+constexpr bool AgreesOutsideField(uint8_t former, uint8_t current, uint8_t field_mask) {
+  return ((former ^ current) & ~field_mask & 0xFF) == 0;
+}
+
+enum class VideoCheck {
+  kAgrees,      // every position holds a byte that agrees with its former byte outside its field
+  kDisagrees,   // some position does not (or lies at or beyond the video's end)
+  kReadFailed,  // a byte of the video could not be read
+};
+
+// Checks each position of `contents` against `video` before a restore writes anything: the byte
+// the video holds there must agree with the line's former byte outside the line's field
+// (`field_masks`, given per position by the kind of backup file). A backup file that belongs to
+// another file, to an older state of this one, or whose line was written wrongly then changes
+// nothing. Reads the video only.
+VideoCheck CheckAgainstVideo(File& video, const BackupFileContents& contents);
+
 // Restores one video from its backup file. The video is opened for reading and writing first;
 // then the backup file's existence is tested, also when the open failed (a missing backup file
-// then wins). Each position is written with one seek and a one-byte write, in the file's order;
-// a failed seek skips its write. After the writes the video is synced to the storage device.
+// then wins). When the backup file and the video pass every check, each position is written with
+// one positioned one-byte write, in the file's order; a failed write does not stop the others.
+// After the writes the video is synced to the storage device.
 // With `keep_last_write_time` the video's last-write time is set back afterwards to the one it
 // had when it was opened.
 RestoreResult RestoreFile(const std::string& video_path, const RestoreCallbacks& callbacks = {},

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace quadrel {
@@ -24,7 +25,7 @@ bool WriteAll(File& file, const std::string& text) {
 }
 
 // Parses a line of decimal digits no greater than `max`.
-std::optional<uint64_t> ParseDecimal(const std::string& line, uint64_t max) {
+std::optional<uint64_t> ParseDecimal(std::string_view line, uint64_t max) {
   if (line.empty() || line.size() > 19) {
     return std::nullopt;
   }
@@ -81,7 +82,8 @@ std::string FormatHeaderListLine(uint64_t position, const std::array<uint8_t, 4>
 namespace {
 
 // Whether the file at `path` reads as a backup file's temporary file: digits, blanks, CR and LF
-// only, and not larger than the lines of one first commit could make it.
+// only, and not larger than the lines of one first commit could make it. Zero bytes count too: a
+// power loss before the file's sync may leave zeros where its writes never landed.
 bool LooksLikeBackupTemp(const std::string& path) {
   constexpr uint64_t kLargestTemp = 1 << 20;
   auto file = File::Open(path, AccessMode::kRead);
@@ -98,7 +100,7 @@ bool LooksLikeBackupTemp(const std::string& path) {
     }
     for (uint32_t i = 0; i < n; ++i) {
       const char c = chunk[i];
-      if ((c < '0' || c > '9') && c != ' ' && c != '\r' && c != '\n') {
+      if ((c < '0' || c > '9') && c != ' ' && c != '\r' && c != '\n' && c != '\0') {
         plain = false;
         break;
       }
@@ -255,10 +257,12 @@ std::optional<BackupFileContents> ReadBackupFile(const std::string& path) {
   std::string line;
   bool first = true;
   bool bad = false;
-  bool after_cr = false;      // a CR was seen; only LF may follow
-  bool line_pending = false;  // bytes of a line not yet ended
+  bool after_cr = false;  // the byte before was a CR; only LF may follow
+  bool line_bad = false;  // the line so far cannot parse (a stray CR, too long)
   const auto end_line = [&]() {
-    if (first) {
+    if (line_bad) {
+      bad = true;
+    } else if (first) {
       const auto value = ParseDecimal(line, 255);
       if (value) {
         contents.former_byte = static_cast<uint8_t>(*value);
@@ -268,19 +272,22 @@ std::optional<BackupFileContents> ReadBackupFile(const std::string& path) {
       }
     } else {
       // "position" or "position byte": one blank at most, and digits on both sides of it.
-      const size_t blank = line.find(' ');
-      const auto position = ParseDecimal(line.substr(0, blank), kMaxPosition);
-      const auto byte = blank == std::string::npos ? std::optional<uint64_t>(contents.former_byte)
-                                                   : ParseDecimal(line.substr(blank + 1), 255);
+      const std::string_view text = line;
+      const size_t blank = text.find(' ');
+      const auto position = ParseDecimal(text.substr(0, blank), kMaxPosition);
+      const auto byte = blank == std::string_view::npos
+                            ? std::optional<uint64_t>(contents.former_byte)
+                            : ParseDecimal(text.substr(blank + 1), 255);
       if (position && byte) {
         contents.positions.push_back(*position);
         contents.former_bytes.push_back(static_cast<uint8_t>(*byte));
+        contents.field_masks.push_back(kSequenceHeaderAspectField);
       } else {
         bad = true;
       }
     }
     line.clear();
-    line_pending = false;
+    line_bad = false;
   };
 
   char chunk[65536];
@@ -293,33 +300,24 @@ std::optional<BackupFileContents> ReadBackupFile(const std::string& path) {
     total += n;
     for (uint32_t i = 0; i < n && !bad; ++i) {
       const char c = chunk[i];
-      if (after_cr) {
-        after_cr = false;
-        if (c != '\n') {
-          bad = true;
-          break;
-        }
+      if (after_cr && c != '\n') {
+        line_bad = true;  // a CR that does not end the line
+      }
+      after_cr = false;
+      if (c == '\n') {
         end_line();
       } else if (c == '\r') {
         after_cr = true;
-      } else if (c == '\n') {
-        end_line();
       } else if (line.size() >= kMaxLineBytes) {
-        bad = true;  // longer than any line this file holds
+        line_bad = true;  // longer than any line this file holds
       } else {
         line.push_back(c);
-        line_pending = true;
       }
     }
   }
-  // A short read (the file shrank, or a read error) leaves `total` below the size.
-  if (bad || after_cr || total != file->size()) {
-    return std::nullopt;
-  }
-  if (line_pending) {
-    end_line();  // the last line without a line end
-  }
-  if (bad || first) {
+  // A short read (the file shrank, or a read error) leaves `total` below the size. What follows
+  // the last line end is left out, however it reads: a torn line is judged by nothing.
+  if (bad || first || total != file->size()) {
     return std::nullopt;
   }
   return contents;

@@ -122,9 +122,13 @@ private:
 };
 
 // Removes the temporary file of the backup file `path` if one is left over from an interrupted
-// conversion (a file that holds digits, blanks and line ends only); a file of that name that is
-// anything else stays. True when none is left over afterwards.
+// conversion (a file that holds digits, blanks, line ends and zero bytes only); a file of that
+// name that is anything else stays. True when none is left over afterwards.
 bool RemoveLeftoverBackupTemp(const std::string& path);
+
+// The bits of a sequence header's byte 7 that a conversion changes: aspect_ratio_information,
+// above the frame_rate_code (which a conversion keeps).
+inline constexpr uint8_t kSequenceHeaderAspectField = 0xF0;
 
 // What a backup file holds.
 struct BackupFileContents {
@@ -133,14 +137,24 @@ struct BackupFileContents {
   // The byte to write back at each position, in the same order: the line's own byte where it
   // has one, else the first line's.
   std::vector<uint8_t> former_bytes;
+  // The field at each position, in the same order: the bits a conversion may have changed there.
+  // Every other bit of the video's byte must read as in the former byte, or the line does not
+  // belong to the video as it stands and the restore writes nothing (see CheckAgainstVideo). Each
+  // kind of backup file gives its own mask per position, as its format knows the field: a
+  // sequence header's kSequenceHeaderAspectField everywhere here; a kind whose field lies
+  // elsewhere in its byte, or differs from position to position, sets that.
+  std::vector<uint8_t> field_masks;
 };
 
 // Reads a backup file strictly: the first line a decimal integer 0-255; every further line a
 // decimal position below 2^63, either alone or followed by exactly one blank and a decimal
 // integer 0-255 (that position's own former byte). Digits only otherwise: no signs, no other
-// blanks. Lines end in CR LF or LF; a line end after the last line is optional. Empty when the
-// file cannot be read or a line does not parse (an empty file, an empty line, a stray CR, a
-// blank at a line's start or end, two blanks, a number out of range).
+// blanks. Lines end in CR LF or LF. Bytes after the last line end are a line the writer never
+// finished (a write torn by a power loss, or one that reached a full disk in part): its byte was
+// never changed, since a byte changes only after its line is on the storage device, so they are
+// ignored, whatever they hold. Empty when the file cannot be read or a line does not parse (an
+// empty file, no whole first line, an empty line, a stray CR, a blank at a line's start or end,
+// two blanks, a number out of range).
 std::optional<BackupFileContents> ReadBackupFile(const std::string& path);
 
 // Writes a header list file: created anew, first line "<video path> sequence header list",

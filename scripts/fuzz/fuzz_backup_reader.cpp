@@ -1,9 +1,10 @@
 // The strict backup-file reader over arbitrary bytes, against a second, plain reading of the
-// same rules: lines end in CR LF or LF (the last one may lack it); the first line is a number
-// 0-255, every further one a position up to 2^63 - 1, alone or followed by one blank and a number
-// 0-255 (that position's own byte); a number is 1 to 19 decimal digits. What it accepts must also
-// survive the writer: written again by BackupFileWriter, it reads back the same, and a line has
-// its second number there only when that differs from the first line's.
+// same rules: lines end in CR LF or LF, and whatever follows the last line end is left out (a line
+// a power loss cut short); the first line is a number 0-255, every further one a position up to
+// 2^63 - 1, alone or followed by one blank and a number 0-255 (that position's own byte); a
+// number is 1 to 19 decimal digits. What it accepts must also survive the writer: written again
+// by BackupFileWriter, it reads back the same, and a line has its second number there only when
+// that differs from the first line's.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,12 +18,16 @@ namespace {
 using quadrel::BackupFileContents;
 
 std::optional<BackupFileContents> PlainReading(const uint8_t* data, size_t size) {
+  // The lines end at the last LF; what follows it is no line.
+  size_t end = size;
+  while (end > 0 && data[end - 1] != '\n') {
+    --end;
+  }
   std::vector<std::string> lines;
   std::string line;
-  bool open = false;
-  for (size_t i = 0; i < size; ++i) {
+  for (size_t i = 0; i < end; ++i) {
     if (data[i] == '\r') {
-      if (i + 1 >= size || data[i + 1] != '\n') {
+      if (data[i + 1] != '\n') {  // i + 1 < end: the byte at end - 1 is an LF
         return std::nullopt;
       }
       continue;  // the LF ends the line
@@ -30,14 +35,9 @@ std::optional<BackupFileContents> PlainReading(const uint8_t* data, size_t size)
     if (data[i] == '\n') {
       lines.push_back(line);
       line.clear();
-      open = false;
     } else {
       line.push_back(static_cast<char>(data[i]));
-      open = true;
     }
-  }
-  if (open) {
-    lines.push_back(line);
   }
   if (lines.empty()) {
     return std::nullopt;
@@ -111,6 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!Same(read, PlainReading(data, size))) {
     quadrel::fuzz::Violation(read ? "accepted a file the rules refuse"
                                   : "refused a file the rules accept");
+  }
+  if (read && read->field_masks != std::vector<uint8_t>(read->positions.size(),
+                                                        quadrel::kSequenceHeaderAspectField)) {
+    quadrel::fuzz::Violation("a position's field is not the aspect code's");
   }
   if (read && !read->positions.empty()) {
     quadrel::BackupFileWriter writer;

@@ -76,6 +76,10 @@ TEST_F(ConsoleRestoreTest, OutcomesAndExitCodes) {
   ASSERT_FALSE(video.empty());
   const Bytes before = ReadFile(video);
   const uint64_t first_header = FindSequenceHeaders(before).at(0);
+  uint64_t not_a_header = 67625;
+  while ((before.at(not_a_header) & 0x0F) == 0x04) {
+    ++not_a_header;
+  }
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -123,6 +127,14 @@ TEST_F(ConsoleRestoreTest, OutcomesAndExitCodes) {
        ("36\r\n" + std::to_string(first_header + 7) + " 35 \r\n"),
        6,
        RestoreOutput(video, kInvalidBackupLine)},
+      // As a user found it: a last line cut short ("15", left out) after a line whose position
+      // holds no converted aspect byte (its frame-rate bits differ from the first line's 0x24).
+      {"a position that is no header's byte 7",
+       {"--restore", video},
+       ("36\r\n" + std::to_string(first_header + 7) + "\r\n" + std::to_string(not_a_header) +
+        "\r\n15"),
+       6,
+       RestoreOutput(video, kInvalidBackupLine)},
       {"no backup file",
        {"--restore", video},
        std::nullopt,
@@ -157,6 +169,33 @@ TEST_F(ConsoleRestoreTest, OutcomesAndExitCodes) {
     EXPECT_EQ(FirstDifference(before, ReadFile(video)), "equal") << "nothing may be written";
     EXPECT_EQ(ModificationTimeNs(video), kOldTime);
   }
+}
+
+// A power loss while a conversion appended to its backup file can leave the last line cut short:
+// that line's byte was never changed (a byte changes only after its line is on the disk), so the
+// restore leaves the line out and gives the original back; the same position on a whole line
+// is checked against the video and refused, and nothing is written.
+TEST_F(ConsoleRestoreTest, ALastLineCutShortIsLeftOut) {
+  const std::string video = Copy("dvd_ntsc_43.mpg", "clip.mpg");
+  ASSERT_FALSE(video.empty());
+  const Bytes original = ReadFile(video);
+  ASSERT_EQ(RunQuadrelcmd({video}).exit_code, 0);
+  const Bytes converted = ReadFile(video);
+  const std::string backup = ReadText(dir_.File("clip.ini"));
+
+  WriteText(dir_.File("clip.ini"), backup + "15");
+  ProcessResult run = RunQuadrelcmd({"--restore", video});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, RestoreOutput(video, kRestoredLine));
+  EXPECT_EQ(FirstDifference(original, ReadFile(video)), "equal");
+  EXPECT_EQ(ReadText(dir_.File("clip.ini")), backup + "15");
+
+  WriteFile(video, converted);
+  WriteText(dir_.File("clip.ini"), backup + "15\r\n");
+  run = RunQuadrelcmd({"--restore", video});
+  EXPECT_EQ(run.exit_code, 6);
+  EXPECT_EQ(run.output, RestoreOutput(video, kInvalidBackupLine));
+  EXPECT_EQ(FirstDifference(converted, ReadFile(video)), "equal") << "nothing may be written";
 }
 
 TEST_F(ConsoleRestoreTest, AVideoThatWillNotOpenIsReportedWithTheReason) {

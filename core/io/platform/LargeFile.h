@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/io/AccessMode.h"
 #include "core/io/FileError.h"
@@ -128,5 +129,31 @@ void SetFileFaultCode(int system_code);
 // of the two hooks. The seam then keeps a note of every open handle's path (behind a lock).
 using FileFaultPathHook = bool (*)(FileOp op, const std::string& path);
 void SetFileFaultPathHook(FileFaultPathHook hook);
+
+// What a recording hook hears after each operation that changed what is on the disk (a create,
+// a write, a sync, a truncate, a rename, a removal, a folder's sync), and after each open and
+// close, so that it can tell the files apart. Told only of what went through: a failed operation
+// is not told; a write that reached the file in part is told with the bytes that did.
+struct FileEvent {
+  FileOp op = FileOp::kWrite;
+  // kOpen, kCreate, kClose, kWrite, kSync and kTruncate on an open file: the handle's value. Only
+  // unique while the file is open; the platform may give it to the next file opened.
+  uint64_t handle = 0;
+  // kOpen and kCreate: the path; kRemove and kRename: the name removed or renamed; a folder's
+  // kSync: the folder (then `handle` is 0 and `folder_sync` is set).
+  std::string_view path;
+  std::string_view to;  // kRename: the new name
+  bool folder_sync = false;
+  // kWrite: where the bytes went and the bytes; kTruncate: the new size in `position`.
+  uint64_t position = 0;
+  const unsigned char* bytes = nullptr;
+  uint32_t count = 0;
+};
+
+// When set, told of every such operation on the thread that made it, in the order they ended on
+// that thread. For crash-state tests only; set it before the files it should hear of are opened,
+// never mid-run. Without a hook the file layer only tests a pointer.
+using FileRecordHook = void (*)(const FileEvent& event);
+void SetFileRecordHook(FileRecordHook hook);
 
 }  // namespace quadrel

@@ -88,6 +88,7 @@ int Open(LargeFile& file, const char* path, AccessMode mode, FileError* error) {
   file.handle = fd;
   file.size = static_cast<uint64_t>(st.st_size);
   NoteOpened(fd, path);
+  RecordOpened(FileOp::kOpen, fd, path);
   return 0;
 }
 
@@ -169,8 +170,12 @@ uint32_t Write(LargeFile& file, const void* buffer, uint32_t count) {
     return 0;
   }
   const auto* in = static_cast<const unsigned char*>(buffer);
-  return MoveAll(count,
-                 [&](uint32_t done) { return ::write(file.handle, in + done, count - done); });
+  // Where the bytes go, for the recording hook only.
+  const off_t at = Recording() ? ::lseek(file.handle, 0, SEEK_CUR) : 0;
+  const uint32_t written =
+      MoveAll(count, [&](uint32_t done) { return ::write(file.handle, in + done, count - done); });
+  RecordWrite(file.handle, static_cast<uint64_t>(at), in, written);
+  return written;
 }
 
 uint32_t ReadAt(LargeFile& file, uint64_t position, void* buffer, uint32_t count) {
@@ -188,9 +193,11 @@ uint32_t WriteAt(LargeFile& file, uint64_t position, const void* buffer, uint32_
     return 0;
   }
   const auto* in = static_cast<const unsigned char*>(buffer);
-  return MoveAll(count, [&](uint32_t done) {
+  const uint32_t written = MoveAll(count, [&](uint32_t done) {
     return ::pwrite(file.handle, in + done, count - done, static_cast<off_t>(position + done));
   });
+  RecordWrite(file.handle, position, in, written);
+  return written;
 }
 
 void StartWriteBack(LargeFile& file) {
@@ -204,12 +211,10 @@ void StartWriteBack(LargeFile& file) {
 int Close(LargeFile& file) {
   const bool faulted = Faulted(FileOp::kClose, file.handle);
   NoteClosed(file.handle);
-  if (faulted) {
-    // The descriptor is released all the same, so a refused close never leaks it.
-    ::close(file.handle);
-    return 0;
-  }
-  return ::close(file.handle) == 0 ? 1 : 0;
+  // The descriptor is released even when the close is refused, so a refused close never leaks it.
+  const bool closed = ::close(file.handle) == 0 && !faulted;
+  RecordOnFile(FileOp::kClose, file.handle);
+  return closed ? 1 : 0;
 }
 
 int PathExists(const char* path) {
@@ -246,6 +251,7 @@ int Create(LargeFile& file, const char* path) {
   file.size = 0;
   file.position = 0;
   NoteOpened(fd, path);
+  RecordOpened(FileOp::kCreate, fd, path);
   return 0;
 }
 
@@ -253,21 +259,33 @@ int Sync(LargeFile& file) {
   if (Faulted(FileOp::kSync, file.handle)) {
     return 1;
   }
-  return ::fsync(file.handle) == 0 ? 0 : 1;
+  if (::fsync(file.handle) != 0) {
+    return 1;
+  }
+  RecordOnFile(FileOp::kSync, file.handle);
+  return 0;
 }
 
 int RemoveFile(const char* path) {
   if (Faulted(FileOp::kRemove, path)) {
     return 1;
   }
-  return ::unlink(path) == 0 ? 0 : 1;
+  if (::unlink(path) != 0) {
+    return 1;
+  }
+  RecordByName(FileOp::kRemove, path);
+  return 0;
 }
 
 int RenameFile(const char* from, const char* to) {
   if (Faulted(FileOp::kRename, from)) {
     return 1;
   }
-  return std::rename(from, to) == 0 ? 0 : 1;
+  if (std::rename(from, to) != 0) {
+    return 1;
+  }
+  RecordByName(FileOp::kRename, from, to);
+  return 0;
 }
 
 int SyncFolderOf(const char* path) {
@@ -287,7 +305,11 @@ int SyncFolderOf(const char* path) {
   // Some file systems cannot sync a folder (EINVAL): their renames need no separate sync.
   const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
   ::close(fd);
-  return synced ? 0 : 1;
+  if (!synced) {
+    return 1;
+  }
+  RecordFolderSync(folder.c_str());
+  return 0;
 }
 
 int Truncate(LargeFile& file, uint64_t size) {
@@ -299,6 +321,7 @@ int Truncate(LargeFile& file, uint64_t size) {
     return 1;
   }
   file.position = static_cast<int64_t>(size);
+  RecordOnFile(FileOp::kTruncate, file.handle, size);
   return 0;
 }
 

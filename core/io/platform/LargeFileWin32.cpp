@@ -85,6 +85,7 @@ int Open(LargeFile& file, const char* path, AccessMode mode, FileError* error) {
   file.handle = handle;
   file.size = static_cast<uint64_t>(high) * 4294967296ULL + static_cast<uint64_t>(low);
   NoteOpened(handle, path);
+  RecordOpened(FileOp::kOpen, handle, path);
   return 0;
 }
 
@@ -182,10 +183,13 @@ uint32_t Write(LargeFile& file, const void* buffer, uint32_t count) {
   if (Faulted(FileOp::kWrite, file.handle)) {
     return 0;
   }
+  // Where the bytes go, for the recording hook only.
+  const int64_t at = Recording() ? CurrentPosition(file.handle) : 0;
   DWORD done = 0;
   if (!WriteFile(file.handle, buffer, count, &done, nullptr)) {
     return 0;
   }
+  RecordWrite(file.handle, static_cast<uint64_t>(at), buffer, done);
   return done;
 }
 
@@ -216,6 +220,7 @@ uint32_t WriteAt(LargeFile& file, uint64_t position, const void* buffer, uint32_
   if (!WriteFile(file.handle, buffer, count, &done, &at)) {
     return 0;
   }
+  RecordWrite(file.handle, position, buffer, done);
   return done;
 }
 
@@ -226,12 +231,10 @@ void StartWriteBack(LargeFile&) {
 int Close(LargeFile& file) {
   const bool faulted = Faulted(FileOp::kClose, file.handle);
   NoteClosed(file.handle);
-  if (faulted) {
-    // The handle is released all the same, so a refused close never leaks it.
-    CloseHandle(file.handle);
-    return 0;
-  }
-  return CloseHandle(file.handle) ? 1 : 0;
+  // The handle is released even when the close is refused, so a refused close never leaks it.
+  const bool closed = CloseHandle(file.handle) && !faulted;
+  RecordOnFile(FileOp::kClose, file.handle);
+  return closed ? 1 : 0;
 }
 
 int PathExists(const char* path) {
@@ -269,6 +272,7 @@ int Create(LargeFile& file, const char* path) {
   file.size = 0;
   file.position = 0;
   NoteOpened(handle, path);
+  RecordOpened(FileOp::kCreate, handle, path);
   return 0;
 }
 
@@ -276,14 +280,22 @@ int Sync(LargeFile& file) {
   if (Faulted(FileOp::kSync, file.handle)) {
     return 1;
   }
-  return FlushFileBuffers(file.handle) ? 0 : 1;
+  if (!FlushFileBuffers(file.handle)) {
+    return 1;
+  }
+  RecordOnFile(FileOp::kSync, file.handle);
+  return 0;
 }
 
 int RemoveFile(const char* path) {
   if (Faulted(FileOp::kRemove, path)) {
     return 1;
   }
-  return DeleteFileA(path) ? 0 : 1;
+  if (!DeleteFileA(path)) {
+    return 1;
+  }
+  RecordByName(FileOp::kRemove, path);
+  return 0;
 }
 
 int RenameFile(const char* from, const char* to) {
@@ -291,7 +303,11 @@ int RenameFile(const char* from, const char* to) {
     return 1;
   }
   // WRITE_THROUGH: the call returns once the rename is on the disk, so the folder needs no sync.
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : 1;
+  if (!MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return 1;
+  }
+  RecordByName(FileOp::kRename, from, to);
+  return 0;
 }
 
 int SyncFolderOf(const char* path) {
@@ -299,7 +315,11 @@ int SyncFolderOf(const char* path) {
   const std::string file = path;
   const size_t separator = file.find_last_of("\\/");
   const std::string folder = separator == std::string::npos ? "." : file.substr(0, separator);
-  return Faulted(FileOp::kSync, folder.c_str()) ? 1 : 0;
+  if (Faulted(FileOp::kSync, folder.c_str())) {
+    return 1;
+  }
+  RecordFolderSync(folder.c_str());
+  return 0;
 }
 
 int Truncate(LargeFile& file, uint64_t size) {
@@ -312,6 +332,7 @@ int Truncate(LargeFile& file, uint64_t size) {
     return 1;
   }
   file.position = static_cast<int64_t>(size);
+  RecordOnFile(FileOp::kTruncate, file.handle, size);
   return 0;
 }
 

@@ -121,7 +121,9 @@ TEST_F(Execute, SwitchesAreReadForEachRowAndOtherRunsWait) {
   E1(*form_)->trigger();
   ASSERT_TRUE(WaitUntilHeld());
   EXPECT_TRUE(form_->Busy());
-  EXPECT_EQ(form_->PanelText(0).left(4), Utf8("処理中("));
+  // The match's panel text was posted before the hold; it shows once the window has taken it.
+  EXPECT_TRUE(QTest::qWaitFor([this] { return form_->PanelText(0).left(4) == Utf8("処理中("); }))
+      << form_->PanelText(0).toStdString();
   E1(*form_)->trigger();
   N1(*form_)->trigger();
   M1(*form_)->trigger();

@@ -102,6 +102,8 @@ TEST_F(RestoreWindow, EachRowGetsItsRestoreOutcome) {
       {"never.m2v", nullptr, false, "復元ファイルがありません"},
       {"first_line_only.m2v", "36\r\n", false, "復元済"},
       {"beyond_the_end.m2v", "36\r\n7\r\n99999999\r\n", false, "復元ファイルが不正です"},
+      // Byte 3 is the start code's 0xB3: no aspect byte of 4:3 at 29.97 Hz (0x24) converted.
+      {"not_a_header.m2v", "36\r\n7\r\n3\r\n", false, "復元ファイルが不正です"},
       {"not_a_number.m2v", "thirty-six\r\n7\r\n", false, "復元ファイルが不正です"},
       // A line's own byte: one blank, a number 0-255, nothing after it.
       {"own_byte_256.m2v", "36\r\n7 256\r\n", false, "復元ファイルが不正です"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/DiskLog.h"
 #include "tests/support/TestFiles.h"
 
 namespace quadrel {
@@ -137,6 +138,65 @@ TEST(LargeFile, CreateTruncatesAndSyncs) {
   EXPECT_EQ(test::ReadText(path), "36\r\n");
   EXPECT_EQ(RemoveFile(path.c_str()), 0);
   EXPECT_EQ(RemoveFile(path.c_str()), 1);
+}
+
+// The recording seam hears every operation that changes the disk, with its file, position and
+// bytes, in order; and a failed operation not at all.
+TEST(LargeFile, RecordingSeamHearsEveryChange) {
+  TempDir dir;
+  const std::string temp = dir.File("clip.ini.tmp");
+  const std::string backup = dir.File("clip.ini");
+  const std::string video = dir.File("clip.mpg");
+  test::WriteFile(video, Bytes(16));
+  test::DiskLog log;
+  {
+    test::ScopedDiskLog scope(log);
+    LargeFile side;
+    ASSERT_EQ(Create(side, temp.c_str()), 0);
+    EXPECT_EQ(Write(side, "36\r\n", 4), 4u);  // at the file pointer: 0
+    EXPECT_EQ(WriteAt(side, 4, "2063\r\n4111\r\n", 12), 12u);
+    EXPECT_EQ(Truncate(side, 10), 0);
+    EXPECT_EQ(Sync(side), 0);
+    EXPECT_EQ(RenameFile(temp.c_str(), backup.c_str()), 0);
+    EXPECT_EQ(SyncFolderOf(backup.c_str()), 0);
+    LargeFile file;
+    ASSERT_EQ(Open(file, video.c_str(), AccessMode::kReadWrite), 0);
+    EXPECT_EQ(WriteAt(file, 11, "\x34", 1), 1u);
+    SetFileFaultHook([](FileOp op) { return op == FileOp::kWrite || op == FileOp::kSync; });
+    EXPECT_EQ(WriteAt(file, 12, "\x34", 1), 0u);  // failed: not heard
+    EXPECT_EQ(Sync(file), 1);
+    SetFileFaultHook(nullptr);
+    Close(file);
+    Close(side);
+    EXPECT_EQ(RemoveFile(backup.c_str()), 0);
+  }
+  EXPECT_EQ(RemoveFile(video.c_str()), 0);  // after the log: not heard
+
+  const std::vector<test::DiskOp> ops = log.ops();
+  const std::vector<std::string> paths = test::PathsOf(ops);
+  std::vector<std::string> described;
+  for (size_t i = 0; i < ops.size(); ++i) {
+    described.push_back(test::Describe(ops[i], paths[i]));
+  }
+  const std::vector<std::string> expected = {
+      "create " + temp,
+      "write 4 bytes at 0 to " + temp,
+      "write 12 bytes at 4 to " + temp,
+      "truncate " + temp + " to 10",
+      "sync " + temp,
+      "rename " + temp + " to " + backup,
+      "sync folder " + dir.path().string(),
+      "open " + video,
+      "write 1 byte at 11 to " + video,
+      "close " + video,
+      "close " + backup,  // the file keeps its handle under its new name
+      "remove " + backup,
+  };
+  EXPECT_EQ(described, expected);
+  ASSERT_EQ(ops.size(), expected.size());
+  EXPECT_EQ(std::string(ops[2].bytes.begin(), ops[2].bytes.end()), "2063\r\n4111\r\n");
+  EXPECT_EQ(ops[8].bytes, Bytes{0x34});
+  EXPECT_EQ(log.WritesTo(video).size(), 1u);
 }
 
 }  // namespace

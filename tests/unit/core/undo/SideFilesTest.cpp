@@ -12,6 +12,7 @@ namespace quadrel {
 namespace {
 
 using test::TempDir;
+using namespace std::string_literals;
 
 TEST(SideFiles, BuildSideFilePath) {
   struct Case {
@@ -185,8 +186,9 @@ TEST(SideFiles, BackupFileWriterFailures) {
   }
 }
 
-// A temporary file left by a conversion killed before its first commit is replaced, or removed
-// when the backup file exists; a file of that name that is not such a leftover is never touched.
+// A temporary file left by a conversion killed (or cut by a power loss) before its first commit is
+// replaced, or removed when the backup file exists; a file of that name that is not such a
+// leftover is never touched.
 TEST(SideFiles, LeftoverTemporaryFile) {
   struct Case {
     const char* name;
@@ -197,6 +199,9 @@ TEST(SideFiles, LeftoverTemporaryFile) {
   const Case cases[] = {
       {"first line only", "36\r\n", true, true},
       {"first line and a torn position", "36\r\n20", true, true},
+      // Cut by a power loss: zeros where the first line never landed, or after it.
+      {"zeros for the first line", "\0\0\0\0"s + "2063\r\n", true, true},
+      {"zeros after the first line", "36\r\n"s + std::string(64, '\0'), true, true},
       {"positions with their own bytes", "36\r\n2063 35\r\n40", true, true},
       {"someone else's file", "notes for clip\n", false, false},
   };
@@ -223,7 +228,7 @@ TEST(SideFiles, LeftoverTemporaryFile) {
 
 TEST(SideFiles, ReadBackupFileIsStrict) {
   struct Case {
-    const char* text;
+    std::string text;
     bool ok;
     uint8_t former_byte;
     std::vector<uint64_t> positions;
@@ -231,13 +236,13 @@ TEST(SideFiles, ReadBackupFileIsStrict) {
   };
   const Case cases[] = {
       {"36\r\n2063\r\n4111\r\n", true, 36, {2063, 4111}, {36, 36}},
-      {"36\n2063\n4111\n", true, 36, {2063, 4111}, {36, 36}},  // LF alone
-      {"36\r\n2063\n4111", true, 36, {2063, 4111}, {36, 36}},  // mixed, no line end at the end
-      {"51\r\n", true, 51, {}, {}},                            // a conversion that matched nothing
+      {"36\n2063\n4111\n", true, 36, {2063, 4111}, {36, 36}},      // LF alone
+      {"36\r\n2063\n4111\r\n", true, 36, {2063, 4111}, {36, 36}},  // mixed
+      {"51\r\n", true, 51, {}, {}},  // a conversion that matched nothing
       {"255\r\n9223372036854775807\r\n", true, 255, {9223372036854775807ull}, {255}},
       // A position with its header's own byte after one blank.
       {"51\r\n7\r\n2063 35\r\n4111\r\n", true, 51, {7, 2063, 4111}, {51, 35, 51}},
-      {"51\n7 0\n8 255\n9 51", true, 51, {7, 8, 9}, {0, 255, 51}},
+      {"51\n7 0\n8 255\n9 51\n", true, 51, {7, 8, 9}, {0, 255, 51}},
       {"36\r\n9223372036854775807 255\r\n", true, 36, {9223372036854775807ull}, {255}},
       {"", false, 0, {}, {}},
       {"\r\n", false, 0, {}, {}},
@@ -249,8 +254,7 @@ TEST(SideFiles, ReadBackupFileIsStrict) {
       {"36\r\n2063 \r\n", false, 0, {}, {}},
       {"36\r\n20x3\r\n", false, 0, {}, {}},
       {"36\r\n+2063\r\n", false, 0, {}, {}},
-      {"36\r2063\r\n", false, 0, {}, {}},  // a CR without its LF
-      {"36\r\n2063\r", false, 0, {}, {}},
+      {"36\r2063\r\n", false, 0, {}, {}},                   // a CR without its LF
       {"36\r\n9223372036854775808\r\n", false, 0, {}, {}},  // beyond a signed 64-bit position
       {"36\r\n99999999999999999999999\r\n", false, 0, {}, {}},
       {"36\r\n123 256\r\n", false, 0, {}, {}},  // not a byte
@@ -260,20 +264,33 @@ TEST(SideFiles, ReadBackupFileIsStrict) {
       {"36\r\n123 +35\r\n", false, 0, {}, {}},
       {"36\r\n123  35\r\n", false, 0, {}, {}},  // two blanks
       {"36\r\n123 35 \r\n", false, 0, {}, {}},  // a trailing blank
-      {"36\r\n123 35 ", false, 0, {}, {}},      // ... also at the file's end
       {"36\r\n123 \r\n", false, 0, {}, {}},
       {"36\r\n 123 35\r\n", false, 0, {}, {}},
       {"36\r\n123 35 7\r\n", false, 0, {}, {}},  // a third number
       {"36\r\n123\t35\r\n", false, 0, {}, {}},
-      {"36\r\n123 35\r", false, 0, {}, {}},
       {"36\r\n9223372036854775808 35\r\n", false, 0, {}, {}},
       {"36 35\r\n123\r\n", false, 0, {}, {}},  // the first line holds one number only
       {"36\r\n2063\r\n4111 35 \r\n", false, 0, {}, {}},
+      // What follows the last line end is a line never finished (a write torn by a power loss):
+      // its byte was never changed, so it is left out, whatever it holds. A line with its line
+      // end must parse.
+      {"36\r\n2092\r\n67625\r\n15", true, 36, {2092, 67625}, {36, 36}},
+      {"36\r\n2063\n4111", true, 36, {2063}, {36}},
+      {"36\r\n2063\r", true, 36, {}, {}},
+      {"36\r\n123 35\r", true, 36, {}, {}},
+      {"36\r\n123 35 ", true, 36, {}, {}},
+      {"36\r\n7\r\n12\r3", true, 36, {7}, {36}},
+      {"36\r\n7\r\n\0\0\0\0"s, true, 36, {7}, {36}},  // the end of a file the data never reached
+      {"36\r\n7\r\n1234567890123456789012345678901234567890123", true, 36, {7}, {36}},
+      {"36", false, 0, {}, {}},  // no whole first line
+      {"3", false, 0, {}, {}},
+      {"36\r\n12\r3\r\n", false, 0, {}, {}},
+      {"36\r\n7\r\n\0\0\r\n"s, false, 0, {}, {}},
   };
   TempDir dir;
   const std::string path = dir.File("clip.ini");
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    SCOPED_TRACE(testing::PrintToString(c.text));
     test::WriteText(path, c.text);
     const auto contents = ReadBackupFile(path);
     ASSERT_EQ(contents.has_value(), c.ok);

@@ -1,0 +1,381 @@
+// Power loss at any point of a conversion. A run is recorded through the file layer's recording
+// seam (every create, write, sync, rename, folder sync, truncate and removal, with its file,
+// position and bytes); at every point of that log the disks a crash may leave are built (what was
+// synced, plus none, all, each one and random subsets of what was not, and the last write torn),
+// and in every one the promise must hold: either there is no backup file and the video is as it
+// was, or the restore as shipped gives the original back byte for byte and writes no byte outside
+// the converted fields. Where there is no backup file, the next conversion must work and record
+// its changes (a temporary file left by the crash must not stand in its way).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+
+#include "core/undo/Restore.h"
+#include "tests/hardening/HardeningSupport.h"
+#include "tests/support/CrashStates.h"
+#include "tests/support/DiskLog.h"
+#include "tests/support/TsBuilder.h"
+
+namespace quadrel::test {
+namespace {
+
+// The model itself, on a log small enough to name every state: a file created and written twice,
+// synced, written once more; its name made durable by the folder's sync.
+TEST(CrashModel, BuildsWhatADiskMayHold) {
+  const auto write = [](uint64_t position, const std::string& text) {
+    DiskOp op;
+    op.kind = DiskOp::Kind::kWrite;
+    op.handle = 7;
+    op.position = position;
+    op.bytes.assign(text.begin(), text.end());
+    return op;
+  };
+  std::vector<DiskOp> log(7);
+  log[0].kind = DiskOp::Kind::kCreate;
+  log[0].handle = 7;
+  log[0].path = "/d/a.tmp";
+  log[1] = write(0, "ab");
+  log[2] = write(2, "cd");
+  log[3].kind = DiskOp::Kind::kSync;
+  log[3].handle = 7;
+  log[4].kind = DiskOp::Kind::kRename;
+  log[4].path = "/d/a.tmp";
+  log[4].to = "/d/a";
+  log[5].kind = DiskOp::Kind::kSyncFolder;
+  log[5].path = "/d";
+  log[6] = write(4, "ef");
+
+  // Every disk the log may leave, the names with their contents in a line each.
+  std::set<std::string> states;
+  CrashStateOptions options;
+  options.random_subsets = 0;
+  const CrashStateCount count =
+      ForEachCrashState({{"/d/v", {'v'}}}, log, options, [&](const CrashState& state) {
+        std::string line;
+        for (const auto& [path, content] : state.files) {
+          line += path + "=" + std::string(content.begin(), content.end()) + " ";
+        }
+        states.insert(line);
+        return true;
+      });
+  EXPECT_EQ(count.points, 8u);
+  EXPECT_GE(count.built, count.checked);
+  const std::string v = "/d/v=v ";
+  const std::string zeros(2, '\0');
+  EXPECT_EQ(states, (std::set<std::string>{
+                        v,
+                        // Before the folder's sync the name may be missing; a write may land
+                        // without the one before (zeros where that did not), and the last one
+                        // in part.
+                        "/d/a.tmp= " + v,
+                        "/d/a.tmp=a " + v,
+                        "/d/a.tmp=ab " + v,
+                        "/d/a.tmp=" + zeros + "cd " + v,
+                        "/d/a.tmp=" + zeros + "c " + v,
+                        "/d/a.tmp=abc " + v,
+                        "/d/a.tmp=abcd " + v,
+                        // Synced before the rename: the new name never shows less.
+                        "/d/a=abcd " + v,
+                        "/d/a=abcde " + v,
+                        "/d/a=abcdef " + v,
+                    }));
+}
+
+class CrashStateTest : public testing::Test {
+protected:
+  struct Run {
+    const char* what;
+    Bytes original;  // the video before any conversion
+    int32_t target = 3;
+    int32_t expected_rc = RC_BACKUP_CREATED;
+    int32_t earlier_target = -1;      // >= 0: converted once before, with its backup file
+    uint32_t stop_at_abort_poll = 0;  // the run is stopped (a user's stop) at this poll
+    // Whether the next conversion is tried on what each state without a backup file leaves
+    // beside the video (it depends on that alone, not on the video, so the built streams do it).
+    bool convert_again = true;
+    int random_subsets = CrashStateOptions{}.random_subsets;  // per point of the log
+  };
+
+  // Converts the video with the log on, then checks every crash state of that log.
+  void CheckEveryCrashState(const Run& run) {
+    SCOPED_TRACE(run.what);
+    for (const std::string& path : {video_, backup_, temp_}) {
+      std::filesystem::remove(path);
+    }
+    WriteFile(video_, run.original);
+    std::set<uint64_t> converted;
+    if (run.earlier_target >= 0) {
+      DiskLog earlier;
+      ASSERT_EQ(Convert(run.earlier_target, &earlier), RC_BACKUP_CREATED);
+      for (const DiskOp& write : earlier.WritesTo(video_)) {
+        converted.insert(write.position);
+      }
+    }
+    std::map<std::string, Bytes> before;
+    for (const std::string& path : {video_, backup_}) {
+      if (FileExists(path)) {
+        before[path] = ReadWhole(path);
+      }
+    }
+    DiskLog log;
+    ASSERT_EQ(Convert(run.target, &log, run.stop_at_abort_poll), run.expected_rc);
+    for (const DiskOp& write : log.WritesTo(video_)) {
+      ASSERT_EQ(write.bytes.size(), 1u) << "the video is changed one byte at a time";
+      converted.insert(write.position);
+    }
+    const std::vector<DiskOp> ops = log.ops();
+    ExpectEveryStep(ops, run);
+
+    uint64_t with_backup = 0;
+    uint64_t without_backup = 0;
+    // What the states without a backup file leave beside the video (a temporary file and what it
+    // holds): the next conversion is tried once on each.
+    std::set<std::string> leftovers;
+    CrashStateOptions options;
+    options.random_subsets = run.random_subsets;
+    const CrashStateCount count =
+        ForEachCrashState(before, ops, options, [&](const CrashState& state) {
+          SCOPED_TRACE(state.how);
+          LayDown(state);
+          if (state.files.count(backup_) == 0) {
+            ++without_backup;
+            const Bytes& video = state.files.at(video_);
+            EXPECT_TRUE(video == run.original) << FirstDifference(run.original, video);
+            if (run.convert_again && leftovers.insert(Leftover(state)).second) {
+              ExpectNextConversion(run);
+            }
+          } else {
+            ++with_backup;
+            ExpectExactRestore(state, run.original, converted);
+          }
+          return !HasFailure();
+        });
+    std::cout << run.what << ": " << count.checked << " crash states checked (" << count.built
+              << " built) at " << count.points << " points of a log of " << ops.size()
+              << " operations; " << with_backup << " restored, " << without_backup
+              << " without a backup file (" << leftovers.size() << " leftovers converted again)"
+              << std::endl;
+    total_checked_ += count.checked;
+  }
+
+  // Converts video_ to `target` with `log` taking down what it does to the disk.
+  int32_t Convert(int32_t target, DiskLog* log, uint32_t stop_at_abort_poll = 0) {
+    RecordingHooks hooks;
+    hooks.StopAtAbortPoll(stop_at_abort_poll);
+    ConversionJob job;
+    job.path = video_;
+    job.target_aspect = target;
+    std::optional<ScopedDiskLog> scope;
+    if (log != nullptr) {
+      scope.emplace(*log);
+    }
+    return RewriteAspect(job, hooks, kDefaultHeaderSearchLimit);
+  }
+
+  // The log holds each kind of step such a run makes, so that no state can pass for want of one.
+  void ExpectEveryStep(const std::vector<DiskOp>& ops, const Run& run) {
+    const std::vector<std::string> paths = PathsOf(ops);
+    const auto seen = [&](DiskOp::Kind kind, const std::string& path) {
+      for (size_t i = 0; i < ops.size(); ++i) {
+        if (ops[i].kind == kind && paths[i] == path) {
+          return true;
+        }
+      }
+      return false;
+    };
+    if (run.stop_at_abort_poll > 0) {
+      EXPECT_TRUE(seen(DiskOp::Kind::kCreate, temp_));
+      EXPECT_TRUE(seen(DiskOp::Kind::kRemove, temp_));
+      return;
+    }
+    EXPECT_TRUE(seen(DiskOp::Kind::kWrite, video_));
+    EXPECT_TRUE(seen(DiskOp::Kind::kSync, video_));
+    if (run.earlier_target < 0) {
+      EXPECT_TRUE(seen(DiskOp::Kind::kCreate, temp_));
+      EXPECT_TRUE(seen(DiskOp::Kind::kWrite, temp_));
+      EXPECT_TRUE(seen(DiskOp::Kind::kSync, temp_));
+      EXPECT_TRUE(seen(DiskOp::Kind::kRename, temp_));
+      EXPECT_TRUE(seen(DiskOp::Kind::kSyncFolder, dir_.path().string()));
+    }
+  }
+
+  // Puts the state's files in the folder, and nothing else.
+  void LayDown(const CrashState& state) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      std::filesystem::remove(entry.path());
+    }
+    for (const auto& [path, content] : state.files) {
+      WriteFile(path, content);
+    }
+  }
+
+  // The files of a state other than the video, with their contents.
+  std::string Leftover(const CrashState& state) const {
+    std::string leftover;
+    for (const auto& [path, content] : state.files) {
+      if (path != video_) {
+        leftover += path + "\n" + std::string(content.begin(), content.end()) + "\n";
+      }
+    }
+    return leftover;
+  }
+
+  // No backup file (the video is as it was): the next conversion records its changes, whatever
+  // the crash left beside the video, and is undone by the restore.
+  void ExpectNextConversion(const Run& run) {
+    ASSERT_EQ(Convert(run.target, nullptr), RC_BACKUP_CREATED);
+    EXPECT_FALSE(FileExists(temp_));
+    ASSERT_EQ(RestoreFile(video_).status, RestoreStatus::kRestored);
+    const Bytes restored = ReadWhole(video_);
+    EXPECT_TRUE(restored == run.original) << FirstDifference(run.original, restored);
+  }
+
+  // A backup file: the restore as shipped gives the original back, writing only converted
+  // fields, and only reads the backup file.
+  void ExpectExactRestore(const CrashState& state, const Bytes& original,
+                          const std::set<uint64_t>& converted) {
+    const Bytes& video = state.files.at(video_);
+    DiskLog restore_log;
+    RestoreResult result;
+    {
+      ScopedDiskLog scope(restore_log);
+      result = RestoreFile(video_);
+    }
+    ASSERT_EQ(result.status, RestoreStatus::kRestored) << "backup file:\n" << ReadText(backup_);
+    const Bytes restored = ReadWhole(video_);
+    ASSERT_TRUE(restored == original) << FirstDifference(original, restored);
+    for (const DiskOp& write : restore_log.WritesTo(video_)) {
+      ASSERT_EQ(write.bytes.size(), 1u);
+      ASSERT_EQ(converted.count(write.position), 1u)
+          << "the restore wrote at " << write.position << ", which no conversion changed";
+      ASSERT_TRUE(
+          AgreesOutsideField(video[write.position], write.bytes[0], kSequenceHeaderAspectField))
+          << "the restore changed bits outside the aspect field at " << write.position;
+    }
+    EXPECT_TRUE(ReadWhole(backup_) == state.files.at(backup_)) << "the backup file is only read";
+  }
+
+  void TearDown() override { RecordProperty("crash_states", static_cast<int>(total_checked_)); }
+
+  ScratchDir dir_;
+  std::string video_ = dir_.File("clip.mpg");
+  std::string backup_ = dir_.File("clip.ini");
+  std::string temp_ = backup_ + kBackupTempSuffix;
+  uint64_t total_checked_ = 0;
+};
+
+// --- Streams built byte by byte ------------------------------------------------------------------
+
+Bytes Header(int aspect) {
+  return SequenceHeader(720, 480, aspect, 4);
+}
+
+Bytes Part(const Bytes& bytes, size_t from, size_t to) {
+  return Bytes(bytes.begin() + static_cast<ptrdiff_t>(from),
+               bytes.begin() + static_cast<ptrdiff_t>(to));
+}
+
+// Packs and packets: headers of 4:3, 16:9 and 1:1, one of them split over two video packets
+// with an audio packet between.
+Bytes MixedProgramStream() {
+  const Bytes split = Header(2);
+  StreamBuilder s;
+  s.Pack().Packet(0xE0, Concat({Header(2), PictureData(200, 1)}));
+  s.Pack().Packet(0xC0, PictureData(100, 2));
+  s.Pack().Packet(0xE0, Concat({PictureData(50, 3), Header(3), PictureData(150, 4)}));
+  s.Pack().Packet(0xE0, Concat({PictureData(80, 5), Part(split, 0, 5)}));
+  s.Pack().Packet(0xC0, PictureData(60, 6));
+  s.Pack().Packet(0xE0, Concat({Part(split, 5, split.size()), PictureData(90, 7)}));
+  s.Pack().Packet(0xE0, Concat({Header(1), PictureData(120, 8)}));
+  s.EndCode();
+  return s.bytes();
+}
+
+// 300 headers cycling through 4:3, 16:9 and 1:1: their positions reach the backup file in two
+// batches (256 and 44), so the second batch is appended to a backup file already in place.
+Bytes MixedBareStreamOverTwoBatches() {
+  constexpr int kCodes[] = {2, 3, 1};
+  Bytes stream;
+  for (int i = 0; i < 300; ++i) {
+    stream = Concat({stream, Header(kCodes[i % 3]), PictureData(12, static_cast<uint8_t>(i))});
+  }
+  return stream;
+}
+
+// Tables, then video PES packets with headers of 4:3, 16:9 and 1:1, one split over two transport
+// packets.
+Bytes MixedTransportStream() {
+  constexpr uint16_t kVideoPid = 0x100;
+  const Bytes split = Header(2);
+  TsBuilder ts;
+  ts.Pat({{1, 0x1000}}).Pmt(0x1000, 1, kVideoPid, {{0x02, kVideoPid}});
+  ts.Pes(kVideoPid, Concat({Header(2), PictureData(300, 1)}));
+  ts.Pes(kVideoPid, Concat({PictureData(20, 2), Header(3), PictureData(200, 3)}));
+  ts.Packet(kVideoPid, Concat({PesHeader(0xE0, 0), PictureData(150, 4), Part(split, 0, 6)}),
+            {.unit_start = true});
+  ts.Packet(kVideoPid, Concat({Part(split, 6, split.size()), PictureData(100, 5)}));
+  ts.Pes(kVideoPid, Concat({Header(1), PictureData(100, 6)}));
+  return ts.bytes();
+}
+
+TEST_F(CrashStateTest, ProgramStream) {
+  CheckEveryCrashState({"program stream", MixedProgramStream()});
+}
+
+TEST_F(CrashStateTest, BareStreamOverTwoBatches) {
+  Run run{"bare stream, two batches", MixedBareStreamOverTwoBatches(), 1};
+  // Some 300 points, each with up to 300 unsynced byte writes (taken each on its own as well):
+  // fewer random subsets keep the sanitizer build's run short.
+  run.random_subsets = 3;
+  CheckEveryCrashState(run);
+}
+
+TEST_F(CrashStateTest, TransportStream) {
+  CheckEveryCrashState({"transport stream", MixedTransportStream()});
+}
+
+// A second conversion leaves the backup file as it is and changes the same headers again.
+TEST_F(CrashStateTest, SecondConversion) {
+  Run run{"second conversion", MixedProgramStream(), 1, RC_DONE};
+  run.earlier_target = 3;
+  CheckEveryCrashState(run);
+}
+
+// Stopped before its first match: the temporary file comes and goes, no backup file stays.
+TEST_F(CrashStateTest, StoppedBeforeTheFirstMatch) {
+  Run run{"stopped before the first match", MixedProgramStream(), 3, RC_DONE};
+  run.stop_at_abort_poll = 1;
+  CheckEveryCrashState(run);
+}
+
+// --- FFmpeg's files ----------------------------------------------------------------------------
+
+using CrashStateSamples = CrashStateTest;
+
+TEST_F(CrashStateSamples, RealFiles) {
+  struct Case {
+    const char* sample;
+    int target;
+  };
+  const Case cases[] = {{"dvd_ntsc_43.mpg", 3},  // program stream
+                        {"mixed_dvd.mpg", 2},    // 16:9 and 4:3 encodes joined
+                        {"ts_mpeg2.ts", 3}};
+  for (const Case& c : cases) {
+    const std::string sample = SamplePath(c.sample);
+    if (sample.empty()) {
+      GTEST_SKIP() << "the FFmpeg sample " << c.sample << " is not there";
+    }
+    Run run{c.sample, ReadWhole(sample), c.target};
+    run.convert_again = false;
+    CheckEveryCrashState(run);
+    if (HasFailure()) {
+      return;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quadrel::test
