@@ -265,9 +265,10 @@ int32_t Conversion::WriteBatch() {
   // A video cut shorter meanwhile (by another program) is not made longer again by a write past
   // its end: the headers that lie beyond its end are not recorded when it was cut before the
   // commit, and not changed when it was cut after; the call then ends as a failed read does.
+  const std::optional<uint64_t> size = video_.CurrentSize();
   size_t count = 0;
-  while (count < in_flight_count_ && !CutShorterThan(in_flight_[count].position)) {
-    ++count;
+  while (count < in_flight_count_ && (!size || in_flight_[count].position < *size)) {
+    ++count;  // positions come in file order
   }
   bool cut = count < in_flight_count_;
   KeepFirstLines(in_flight_lines_, count);
