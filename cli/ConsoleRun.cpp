@@ -217,7 +217,8 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   // The engine works on the file the analysis read; its writes would move the last-write time,
   // which is kept as it was.
   return KeepLastWriteTime(opened.file, /*keep=*/true, [&] {
-    const int32_t result = RewriteAspect(opened.file, job, hooks, kDefaultHeaderSearchLimit);
+    const int32_t result = RewriteAspect(opened.file, job, hooks, kDefaultHeaderSearchLimit,
+                                         options.read_block_size, options.map_window_size);
     return PrintOutcome(console, result, line.list_mode);
   });
 }
