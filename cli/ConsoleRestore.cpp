@@ -1,5 +1,6 @@
 #include "cli/ConsoleRestore.h"
 
+#include "cli/ConsoleDvd.h"
 #include "cli/ConsoleRun.h"
 #include "core/io/File.h"
 #include "core/undo/Restore.h"
@@ -25,6 +26,10 @@ Message OutcomeText(RestoreStatus status) {
 
 }  // namespace
 
+std::string RestoreOutcomeText(RestoreStatus status) {
+  return Translate(OutcomeText(status));
+}
+
 int RunRestore(const std::string& path, Console& console) {
   if (path.empty()) {
     console.Print(text::kNoFile);
@@ -37,6 +42,9 @@ int RunRestore(const std::string& path, Console& console) {
     return kExitNoFile;
   }
 
+  if (const auto disc_folder = DiscFolderOf(path)) {
+    return RunDiscRestore(*disc_folder, console);
+  }
   const RestoreResult result = RestoreFile(path, {}, /*keep_last_write_time=*/true);
   console.Print(OutcomeText(result.status));
   if (result.status == RestoreStatus::kOpenFailed) {

@@ -1,9 +1,11 @@
-// quadrelcmd --restore: one video put back from its backup file.
+// quadrelcmd --restore: one video put back from its backup file (a disc folder: every file of
+// the disc from its side files, see ConsoleDvd.h).
 #pragma once
 
 #include <string>
 
 #include "cli/ConsoleText.h"
+#include "core/undo/Restore.h"
 
 namespace quadrel::cli {
 
@@ -11,5 +13,8 @@ namespace quadrel::cli {
 // 2 no entry of that name, 6 the backup file is missing or invalid, the video did not open, or a
 // write failed. Prints the video's name and the outcome. The video's last-write time is kept.
 int RunRestore(const std::string& path, Console& console);
+
+// The outcome line of one restore ("復元済\n", ...).
+std::string RestoreOutcomeText(RestoreStatus status);
 
 }  // namespace quadrel::cli

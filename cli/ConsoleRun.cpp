@@ -1,9 +1,11 @@
 #include "cli/ConsoleRun.h"
 
 #include <iterator>
+#include <memory>
 #include <string_view>
 
 #include "cli/CommandLine.h"
+#include "cli/ConsoleDvd.h"
 #include "cli/ConsoleRestore.h"
 #include "core/Analysis.h"
 #include "core/Engine.h"
@@ -82,6 +84,17 @@ void PrintEchoes(Console& console, const CommandLine& line) {
   for (char option : line.echoed) {
     console.Print(option == 'l' ? text::kOptionL : option == 'o' ? text::kOptionO : text::kOptionR);
   }
+}
+
+}  // namespace
+
+ProgressWords ConsoleProgressWords() {
+  return {Translate(text::kProgressStatus), Translate(text::kProgressTimeMinutes),
+          Translate(text::kProgressTimeSeconds)};
+}
+
+std::unique_ptr<EngineHooks> MakeConsoleHooks(Console& console, bool list_mode) {
+  return std::make_unique<ConsoleHooks>(console, list_mode);
 }
 
 // The message for an engine failure; every code the engine does not name gets "エラー終了(%d)".
@@ -163,6 +176,8 @@ int ReportAnalysisFailure(Console& console, AnalysisStatus status) {
   return kExitFailed;
 }
 
+namespace {
+
 // Analyses, converts or lists the named file.
 int RunFile(const CommandLine& line, Console& console, const RunOptions& options) {
   const char* path = line.file_name.c_str();
@@ -211,15 +226,18 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   job.target_aspect = target;
   job.flags = static_cast<uint8_t>((line.list_mode ? FLAG_LIST_HEADERS : 0) |
                                    (line.area_search ? FLAG_AREA_SEARCH : 0));
-  job.progress_words = {Translate(text::kProgressStatus), Translate(text::kProgressTimeMinutes),
-                        Translate(text::kProgressTimeSeconds)};
+  job.progress_words = ConsoleProgressWords();
   ConsoleHooks hooks(console, line.list_mode);
   // The engine works on the file the analysis read; its writes would move the last-write time,
   // which is kept as it was.
   return KeepLastWriteTime(opened.file, /*keep=*/true, [&] {
     const int32_t result = RewriteAspect(opened.file, job, hooks, kDefaultHeaderSearchLimit,
                                          options.read_block_size, options.map_window_size);
-    return PrintOutcome(console, result, line.list_mode);
+    const int exit_code = PrintOutcome(console, result, line.list_mode);
+    if (result >= 0 && !line.list_mode) {
+      PrintDiscHint(line.file_name, target, console);  // a title VOB of a disc, converted alone
+    }
+    return exit_code;
   });
 }
 
@@ -270,6 +288,7 @@ int RunProgram(int argc, const char* const* argv, Console& console, const RunOpt
       PrintUsage(console);
       console.Print(text::kLongOptions);
       console.Print(text::kFormats);
+      console.Print(text::kDiscHelp);
       console.Print(text::kExitCodes);
       console.Print(text::kOpenFailureHelp);
     }
@@ -297,6 +316,9 @@ int RunProgram(int argc, const char* const* argv, Console& console, const RunOpt
   if (!line.file_found) {
     console.Print(text::kNoFile);
     return kExitNoFile;
+  }
+  if (const auto disc_folder = DiscFolderOf(line.file_name)) {
+    return RunDisc(line, *disc_folder, console, options);
   }
   return RunFile(line, console, options);
 }

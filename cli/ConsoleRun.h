@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "cli/ConsoleText.h"
+#include "core/Analysis.h"
 #include "core/Engine.h"
 #include "core/io/FileError.h"
 
@@ -37,6 +39,18 @@ struct RunOptions {
 
 // Why an open failed, in the console's words (the line printed under the open failure).
 std::string OpenFailureReason(const FileError& error);
+
+// The console's side of the engine: nothing to pump, no stop, progress on one line (with the
+// header list line when listing).
+std::unique_ptr<EngineHooks> MakeConsoleHooks(Console& console, bool list_mode);
+// The words of the engine's progress texts in the selected language.
+ProgressWords ConsoleProgressWords();
+// The message for an engine failure ("エラー終了(%d)" for a code without a text of its own).
+std::string EngineFailureText(int32_t result);
+// Prints the outcome of an engine result; returns the exit code it stands for.
+int PrintOutcome(Console& console, int32_t result, bool list_mode);
+// Prints why an analysis did not succeed; returns the exit code it stands for.
+int ReportAnalysisFailure(Console& console, AnalysisStatus status);
 
 // Runs quadrelcmd with its arguments and returns the exit code. Writes only to `console`.
 int RunProgram(int argc, const char* const* argv, Console& console, const RunOptions& options);

@@ -134,6 +134,47 @@ inline constexpr Message kRestoreCannotOpen = N_("ファイルをオープンで
 inline constexpr Message kNoBackupFile = N_("復元ファイルがありません\n");
 inline constexpr Message kInvalidBackupFile = N_("復元ファイルが不正です\n");
 inline constexpr Message kRestoreFailed = N_("復元に失敗しました\n");
+
+// DVD-Video folders.
+// --help: after the formats.
+inline constexpr Message kDiscHelp = N_(
+    "DVD-Videoフォルダ(VIDEO_TS、またはそれを含むフォルダ)を指定した場合\n"
+    "    タイトルセットごとにタイトルVOBとIFO/BUPのビデオ属性を合わせて変換(メニューはそのまま)\n"
+    "    自動: 各タイトルセットの最初のタイトルVOBで4:3<-->16:9、-o2/-o3: すべてを4:3/16:9に\n"
+    "    -o2、-o3以外は使えません(終了コード3)、-l はタイトルVOBのヘッダーをリストアップ\n"
+    "    iniファイルとリストはVIDEO_TSの隣のVIDEO_TS.quadrelフォルダに保存します\n"
+    "    --restore フォルダ でディスク全体を元に戻します\n"
+    "    DVD-VideoのIFOでない、タイトルセットがない場合は終了コード5\n\n");
+inline constexpr Message kDiscFolder = N_("DVDフォルダ:%s\n");
+inline constexpr Message kDiscTitleSet = N_("%s タイトルVOB %d個\n");
+inline constexpr Message kDiscSourceAspect = N_("変換元アスペクト:%s(ストリーム) %s(IFO)\n");
+// A display aspect the video attributes reserve (1 or 2).
+inline constexpr Message kIfoAspectReserved = N_("不明(%d)");
+inline constexpr Message kDiscMpeg1 = N_("MPEG-1のタイトルセットは変換しません\n");
+inline constexpr Message kDiscNoDvdCode = N_("4:3、16:9以外のアスペクトは変換しません\n");
+inline constexpr Message kDiscAspectNotDvd =
+    N_("エラー:DVDフォルダのアスペクト番号は2(4:3)か3(16:9)です\n");
+inline constexpr Message kDiscStopped =
+    N_("%sで中断しました。変換した部分は --restore %s で元に戻せます\n");
+inline constexpr Message kDiscSideFolder = N_("iniファイルの保存先:%s\n");
+inline constexpr Message kDiscListFolder = N_("リストの保存先:%s\n");
+inline constexpr const char* kDiscRestoreFile = "%s %s ";  // the title set, the file
+inline constexpr Message kDiscHint =
+    N_("※%sのアスペクトは%sのままです。IFOも合わせるにはフォルダを変換してください:%s\n");
+// Why a disc folder is refused.
+inline constexpr Message kDiscNotListed = N_("フォルダを読めません\n");
+inline constexpr Message kDiscNoManager = N_("VIDEO_TS.IFOがありません\n");
+inline constexpr Message kDiscSameNameTwice = N_("%sが大文字と小文字で二つあります\n");
+inline constexpr Message kDiscFileMissing = N_("%sがありません\n");
+inline constexpr Message kDiscNoTitleSets = N_("タイトルセットがありません\n");
+inline constexpr Message kDiscUnreadable = N_("%sを読めません\n");
+inline constexpr Message kDiscNotDvdVideo = N_("%sはDVD-VideoのIFOではありません(%s)\n");
+inline constexpr Message kDiscTitleSetsDiffer =
+    N_("IFOのタイトルセットとフォルダのファイルが合いません(%s)\n");
+inline constexpr Message kIfoTooShort = N_("短すぎます");
+inline constexpr Message kIfoWrongIdentifier = N_("識別子が違います");
+inline constexpr Message kIfoTitleSetTable = N_("タイトルセット属性テーブルが壊れています");
+inline constexpr Message kIfoTitleSetCount = N_("タイトルセットの数が合いません");
 }  // namespace text
 
 using quadrel::Format;

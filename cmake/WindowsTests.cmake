@@ -26,6 +26,10 @@ add_executable(quadrel_core_tests
   ${PROJECT_SOURCE_DIR}/tests/unit/core/container/TsProbeSamplesTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/container/TsTablesTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/container/WalkerTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/dvd/DiscFolderTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/dvd/DiscNamesTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/dvd/IfoLayoutTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/dvd/TitleSetConversionTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/io/ByteSourceTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/io/FileTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/io/LargeFileTest.cpp
@@ -45,8 +49,8 @@ add_executable(quadrel_core_tests
   ${PROJECT_SOURCE_DIR}/tests/unit/core/EngineTsTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/OwnFormerByteTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/ProbeTest.cpp)
-target_link_libraries(quadrel_core_tests PRIVATE quadrel_test_support GTest::gtest_main
-                                                 quadrel_warnings)
+target_link_libraries(quadrel_core_tests PRIVATE quadrel_test_support quadrel_dvd
+                                                 GTest::gtest_main quadrel_warnings)
 # Tests left to the Linux build, where they run in full:
 # - suites named *Samples judge the results with FFmpeg's own tools (ffprobe, ffmpeg), host
 #   programs that Wine starts without a handle to wait on; the console smoke test of

@@ -63,14 +63,26 @@ int32_t Conversion::Prepare() {
   if (!source_.Allocate()) {
     return RC_READ_BUFFER;
   }
-  auto opened = OpenContainer(source_, {area_search_, header_search_limit_});
-  if (!opened) {
+  const WalkOptions options{area_search_, header_search_limit_};
+  auto opened = OpenContainer(source_, options);
+  std::array<uint8_t, 8> pattern{};
+  if (opened) {
+    walker_ = std::move(opened->walker);
+    pattern = opened->first_header.pattern;
+  } else if (opened.error() == FirstHeaderError::kNone && job_.pattern) {
+    // A later part of a stream cut into files may begin far from its next header.
+    walker_ = MakeProgramStreamWalker(source_, options);
+  } else {
     return opened.error() == FirstHeaderError::kReadFailed ? RC_OPEN_FAILED : RC_NO_SEQUENCE_HEADER;
   }
-  walker_ = std::move(opened->walker);
-  const std::array<uint8_t, 8>& pattern = opened->first_header.pattern;
+  if (job_.pattern) {
+    pattern = *job_.pattern;
+  }
+  job_.pattern = pattern;
 
-  const std::optional<std::string> base = BuildSideFilePath(job_.path);
+  const std::optional<std::string> base = job_.side_file_base.empty()
+                                              ? BuildSideFilePath(job_.path)
+                                              : std::optional<std::string>(job_.side_file_base);
   if (!base) {
     return RC_SIDE_NAME;
   }

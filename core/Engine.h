@@ -3,8 +3,10 @@
 // recording each position in the backup file before the byte changes. Or lists those headers.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/ProgressText.h"
@@ -45,6 +47,14 @@ struct ConversionJob {
   uint8_t flags = 0;             // FLAG_LIST_HEADERS | FLAG_AREA_SEARCH
   uint64_t fail_position = 0;    // out: set only for RC_NO_START_CODE and RC_SEARCH_LIMIT
   ProgressWords progress_words;  // the words of ShowMatchProgress's texts (default: Japanese)
+  // Where the side files go instead of beside the video: this path + ".ini" / ".txt" (the
+  // folder must exist). Empty: the video's path without its extension.
+  std::string side_file_base;
+  // In: the eight bytes to match in place of the file's own first sequence header (a part of a
+  // stream cut into files takes the first part's); a file without a header of its own in its
+  // first MiB is then walked as a program stream. Out: the pattern matched, once the engine has
+  // found or taken it.
+  std::optional<std::array<uint8_t, 8>> pattern;
 };
 
 // How the engine talks to its front end. Called on the engine's thread; an implementation that
@@ -71,8 +81,9 @@ public:
 // Converts (or lists) one file, opening job.path for reading and writing (RC_OPEN_FAILED when
 // that fails). Returns an RC_ code.
 //
-// The first sequence header in the file's first MiB is the pattern: every sequence header with
-// its start code, picture size and frame_rate_code gets `target_aspect` in its aspect code. A
+// The first sequence header in the file's first MiB (or job.pattern) is the pattern: every
+// sequence header with its start code, picture size and frame_rate_code gets `target_aspect` in
+// its aspect code. A
 // header at byte 0 makes the file a bare video stream (every byte examined); otherwise the
 // engine walks packs and packets and examines the payload of stream 0xE0 only.
 //

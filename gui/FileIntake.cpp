@@ -15,7 +15,9 @@ constexpr std::string_view kSeparators =
     "/";
 #endif
 
-std::string FailureMessage(AnalysisStatus status, const std::string& file_name) {
+}  // namespace
+
+std::string AnalysisFailureMessage(AnalysisStatus status, const std::string& file_name) {
   switch (status) {
     case AnalysisStatus::kOk:
       break;
@@ -40,6 +42,8 @@ std::string FailureMessage(AnalysisStatus status, const std::string& file_name) 
   }
   return {};
 }
+
+namespace {
 
 RowTexts RowFromAnalysis(const PathParts& parts, const FileAnalysis& analysis) {
   const NameTable& names = AspectNameTable(analysis.mpeg_version);
@@ -111,7 +115,7 @@ IntakeResult FinishIntake(OpenResult& opened, const std::string& path) {
   const AnalysisStatus status = AnalyzeFile(opened.file, analysis);
   opened.file.Close();
   if (status != AnalysisStatus::kOk) {
-    result.message = FailureMessage(status, parts.file_name);
+    result.message = AnalysisFailureMessage(status, parts.file_name);
     return result;
   }
   result.listed = true;

@@ -47,6 +47,35 @@ inline constexpr Message kNoMpegVideo =
 inline constexpr Message kScrambled =
     QUADREL_MESSAGE("FileIntake", "%sは、ビデオがスクランブルされています");
 inline constexpr Message kWillConvert = QUADREL_MESSAGE("FileIntake", "%sに変換します(%d)");
+
+// DVD-Video folders: a row per title set.
+// The information cell: the title attributes' aspect, then the information line.
+inline constexpr const char* kDiscInformation = "IFO %s %s";
+// A display aspect the video attributes reserve (1 or 2).
+inline constexpr Message kIfoAspectReserved = QUADREL_MESSAGE("FileIntake", "不明(%d)");
+inline constexpr Message kDiscMpeg1 = QUADREL_MESSAGE("FileIntake", "MPEG-1のため変換しません");
+inline constexpr Message kDiscNoDvdCode =
+    QUADREL_MESSAGE("FileIntake", "4:3、16:9以外のため変換しません");
+// A disc refused: the folder, then why.
+inline constexpr Message kDiscRefused = QUADREL_MESSAGE("FileIntake", "%s は変換できません\n");
+inline constexpr Message kDiscNotListed = QUADREL_MESSAGE("FileIntake", "フォルダを読めません");
+inline constexpr Message kDiscNoManager = QUADREL_MESSAGE("FileIntake", "VIDEO_TS.IFOがありません");
+inline constexpr Message kDiscSameNameTwice =
+    QUADREL_MESSAGE("FileIntake", "%sが大文字と小文字で二つあります");
+inline constexpr Message kDiscFileMissing = QUADREL_MESSAGE("FileIntake", "%sがありません");
+inline constexpr Message kDiscNoTitleSets =
+    QUADREL_MESSAGE("FileIntake", "タイトルセットがありません");
+inline constexpr Message kDiscUnreadable = QUADREL_MESSAGE("FileIntake", "%sを読めません");
+inline constexpr Message kDiscNotDvdVideo =
+    QUADREL_MESSAGE("FileIntake", "%sはDVD-VideoのIFOではありません(%s)");
+inline constexpr Message kDiscTitleSetsDiffer =
+    QUADREL_MESSAGE("FileIntake", "IFOのタイトルセットとフォルダのファイルが合いません(%s)");
+inline constexpr Message kIfoTooShort = QUADREL_MESSAGE("FileIntake", "短すぎます");
+inline constexpr Message kIfoWrongIdentifier = QUADREL_MESSAGE("FileIntake", "識別子が違います");
+inline constexpr Message kIfoTitleSetTable =
+    QUADREL_MESSAGE("FileIntake", "タイトルセット属性テーブルが壊れています");
+inline constexpr Message kIfoTitleSetCount =
+    QUADREL_MESSAGE("FileIntake", "タイトルセットの数が合いません");
 }  // namespace text
 
 // Columns of the main window's list. The status column is the row's caption; the others are its
@@ -84,6 +113,9 @@ struct IntakeResult {
   RowTexts row;         // when listed: every cell of the new row
   std::string message;  // when not listed: the message box text
 };
+
+// The message box text for an analysis of `file_name` that did not succeed.
+std::string AnalysisFailureMessage(AnalysisStatus status, const std::string& file_name);
 
 // Finishes taking in `path` after OpenWithRetry: analyses the opened file and closes it, and
 // gives the row or the message. A file that was not opened gives the open message with its reason.

@@ -77,6 +77,9 @@ inline constexpr Message kProgressTimeMinutes =
     QUADREL_MESSAGE("ResultTexts", "経過/残り時間 %d:%.2d/約%d分");
 inline constexpr Message kProgressTimeSeconds =
     QUADREL_MESSAGE("ResultTexts", "経過/残り時間 %d:%.2d/約%d秒");
+
+// A disc row's file that failed, converted or restored: the file's name, then what happened.
+inline constexpr const char* kDiscFileFailed = "%s: %s";
 }  // namespace text
 
 // The row status for what execute did with a row.

@@ -29,6 +29,7 @@
 
 #include "core/Analysis.h"
 #include "gui/ABOUT.h"
+#include "gui/DvdRows.h"
 #include "gui/FileIntake.h"
 #include "gui/Locations.h"
 #include "gui/ResultTexts.h"
@@ -204,6 +205,22 @@ void TForm1::WMDropFiles(const QStringList& paths) {
   }
   for (const QString& path : paths) {
     const std::string local = QFile::encodeName(path).toStdString();
+    // A DVD-Video folder (or the folder above one): a row per title set.
+    if (const auto disc = TakeInDisc(local, hooks)) {
+      SetPanelText(0, QString());
+      SetPanelText(1, QString());
+      if (!disc->message.empty()) {
+        ShowMessage(QString::fromStdString(disc->message));
+      }
+      for (const RowTexts& row : disc->rows) {
+        QStringList texts;
+        for (const std::string& cell : row) {
+          texts << QString::fromStdString(cell);
+        }
+        AddRow(texts);
+      }
+      continue;
+    }
     OpenResult opened = OpenWithRetry(local.c_str(), hooks);
     SetPanelText(0, QString());
     SetPanelText(1, QString());

@@ -18,6 +18,7 @@
 
 #include "core/io/Clock.h"
 #include "core/undo/Restore.h"
+#include "gui/DvdRows.h"
 #include "gui/FileIntake.h"
 #include "gui/QtEngineHooks.h"
 #include "gui/ResultTexts.h"
@@ -122,8 +123,9 @@ void TForm1::StartConvertRow(QTreeWidgetItem* item) {
   const quint64 row_id = RowId(item);
   const QString file_name = item->text(kColumnFileName);
   const auto on_match = options_.on_match;
+  const bool disc = IsDiscRow(item->text(kColumnStream).toStdString());
 
-  worker_.start([this, job, limit, serial, row_id, file_name, on_match] {
+  worker_.start([this, job, limit, serial, row_id, file_name, on_match, disc] {
     ProgressPoster poster(this, [this](const ProgressUpdate& update) { ApplyProgress(update); });
     QtEngineHooks hooks(poster, abort_requested_);
     if (on_match) {
@@ -136,8 +138,13 @@ void TForm1::StartConvertRow(QTreeWidgetItem* item) {
     };
     QString status;
     try {
-      const RowOutcome outcome = PerformRowJob(job, hooks, limit, abort_requested_, show_phase);
-      status = QString::fromStdString(ConvertStatusText(outcome));
+      if (disc) {
+        status = QString::fromStdString(
+            PerformDiscRowJob(job, hooks, limit, abort_requested_, show_phase));
+      } else {
+        const RowOutcome outcome = PerformRowJob(job, hooks, limit, abort_requested_, show_phase);
+        status = QString::fromStdString(ConvertStatusText(outcome));
+      }
     } catch (const std::exception& error) {
       status = QString::fromLocal8Bit(error.what());
     }
@@ -152,8 +159,9 @@ void TForm1::StartRestoreRow(QTreeWidgetItem* item) {
   const quint64 row_id = RowId(item);
   const QString file_name = item->text(kColumnFileName);
   const uint32_t start_tick = run_->start_tick;
+  const bool disc = IsDiscRow(item->text(kColumnStream).toStdString());
 
-  worker_.start([this, path, serial, row_id, file_name, start_tick] {
+  worker_.start([this, path, serial, row_id, file_name, start_tick, disc] {
     ProgressPoster poster(this, [this](const ProgressUpdate& update) { ApplyProgress(update); });
     RestoreCallbacks callbacks;
     callbacks.started = [this, serial, row_id](uint64_t) {
@@ -174,7 +182,9 @@ void TForm1::StartRestoreRow(QTreeWidgetItem* item) {
     };
     QString status;
     try {
-      status = QString::fromStdString(RestoreStatusText(RestoreFile(path, callbacks).status));
+      status =
+          QString::fromStdString(disc ? RestoreDiscRow(path, callbacks)
+                                      : RestoreStatusText(RestoreFile(path, callbacks).status));
     } catch (const std::exception& error) {
       status = QString::fromLocal8Bit(error.what());
     }

@@ -37,10 +37,20 @@ VideoCheck CheckAgainstVideo(File& video, const BackupFileContents& contents) {
 
 RestoreResult RestoreFile(const std::string& video_path, const RestoreCallbacks& callbacks,
                           bool keep_last_write_time) {
+  const auto backup_path = BackupFilePathFor(video_path);
+  if (!backup_path) {
+    return RestoreResult{};  // kNoBackupFile
+  }
+  return RestoreFileFrom(video_path, BackupRecord{*backup_path, std::nullopt}, callbacks,
+                         keep_last_write_time);
+}
+
+RestoreResult RestoreFileFrom(const std::string& video_path, const BackupRecord& record,
+                              const RestoreCallbacks& callbacks, bool keep_last_write_time) {
   RestoreResult result;
   auto video = File::Open(video_path, AccessMode::kReadWrite);
-  const auto backup_path = BackupFilePathFor(video_path);
-  if (!backup_path || !File::NameExists(*backup_path)) {
+  const std::string& backup_path = record.path;
+  if (!File::NameExists(backup_path)) {
     result.status = RestoreStatus::kNoBackupFile;
     return result;
   }
@@ -50,10 +60,13 @@ RestoreResult RestoreFile(const std::string& video_path, const RestoreCallbacks&
     return result;
   }
 
-  const auto contents = ReadBackupFile(*backup_path);
+  auto contents = ReadBackupFile(backup_path);
   if (!contents) {
     result.status = RestoreStatus::kInvalidBackup;
     return result;
+  }
+  if (record.field_mask) {
+    contents->field_masks.assign(contents->positions.size(), *record.field_mask);
   }
   // Positions are checked against the size taken at the open, so no write can extend the video;
   // and each against the byte it holds, so no write lands outside a converted field.

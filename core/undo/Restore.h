@@ -72,6 +72,17 @@ enum class VideoCheck {
 // nothing. Reads the video only.
 VideoCheck CheckAgainstVideo(File& video, const BackupFileContents& contents);
 
+// A backup file, and the field of the bytes its positions stand for when its kind is not a video's
+// own (a DVD-Video disc keeps its backup files in a folder of their own, one per changed file:
+// those of its information files record byte 0 of their video attributes, whose aspect field is
+// the low four bits).
+struct BackupRecord {
+  std::string path;
+  // The bits a conversion may have changed at every position; none: those of the backup file's
+  // own kind (a sequence header's aspect code, as ReadBackupFile gives them).
+  std::optional<uint8_t> field_mask;
+};
+
 // Restores one video from its backup file. The video is opened for reading and writing first;
 // then the backup file's existence is tested, also when the open failed (a missing backup file
 // then wins). When the backup file and the video pass every check, each position is written with
@@ -81,5 +92,10 @@ VideoCheck CheckAgainstVideo(File& video, const BackupFileContents& contents);
 // had when it was opened.
 RestoreResult RestoreFile(const std::string& video_path, const RestoreCallbacks& callbacks = {},
                           bool keep_last_write_time = false);
+
+// The same from the backup file `record` names, wherever it lies, its positions checked against
+// the video with the record's field. RestoreFile is this with the video's own backup file.
+RestoreResult RestoreFileFrom(const std::string& video_path, const BackupRecord& record,
+                              const RestoreCallbacks& callbacks, bool keep_last_write_time);
 
 }  // namespace quadrel

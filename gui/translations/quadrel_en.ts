@@ -69,6 +69,72 @@
         <source>%sに変換します(%d)</source>
         <translation>Will convert to %s (%d)</translation>
     </message>
+    <message>
+        <source>不明(%d)</source>
+        <translation>unknown (%d)</translation>
+    </message>
+    <message>
+        <source>MPEG-1のため変換しません</source>
+        <translation>Not converted: MPEG-1</translation>
+    </message>
+    <message>
+        <source>4:3、16:9以外のため変換しません</source>
+        <translation>Not converted: neither 4:3 nor 16:9</translation>
+    </message>
+    <message>
+        <source>%s は変換できません
+</source>
+        <translation>%s cannot be converted
+</translation>
+    </message>
+    <message>
+        <source>フォルダを読めません</source>
+        <translation>Cannot read the folder</translation>
+    </message>
+    <message>
+        <source>VIDEO_TS.IFOがありません</source>
+        <translation>VIDEO_TS.IFO is missing</translation>
+    </message>
+    <message>
+        <source>%sが大文字と小文字で二つあります</source>
+        <translation>%s is there twice, in upper and in lower case</translation>
+    </message>
+    <message>
+        <source>%sがありません</source>
+        <translation>%s is missing</translation>
+    </message>
+    <message>
+        <source>タイトルセットがありません</source>
+        <translation>No title sets</translation>
+    </message>
+    <message>
+        <source>%sを読めません</source>
+        <translation>Cannot read %s</translation>
+    </message>
+    <message>
+        <source>%sはDVD-VideoのIFOではありません(%s)</source>
+        <translation>%s is not a DVD-Video IFO (%s)</translation>
+    </message>
+    <message>
+        <source>IFOのタイトルセットとフォルダのファイルが合いません(%s)</source>
+        <translation>The IFO's title sets do not match the folder's files (%s)</translation>
+    </message>
+    <message>
+        <source>短すぎます</source>
+        <translation>too short</translation>
+    </message>
+    <message>
+        <source>識別子が違います</source>
+        <translation>wrong identifier</translation>
+    </message>
+    <message>
+        <source>タイトルセット属性テーブルが壊れています</source>
+        <translation>the title set attribute table is damaged</translation>
+    </message>
+    <message>
+        <source>タイトルセットの数が合いません</source>
+        <translation>the number of title sets does not match</translation>
+    </message>
 </context>
 <context>
     <name>ResultTexts</name>

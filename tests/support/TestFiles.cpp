@@ -112,6 +112,11 @@ std::string SamplePath(const std::string& name) {
   return FileExists(path) ? path : std::string();
 }
 
+std::string DiscPath(const std::string& name) {
+  const std::string path = std::string(QUADREL_DISCS_DIR) + "/" + name;
+  return std::filesystem::is_directory(path) ? path : std::string();
+}
+
 std::vector<uint64_t> FindSequenceHeaders(const Bytes& bytes) {
   std::vector<uint64_t> positions;
   for (size_t i = 0; i + 4 <= bytes.size(); ++i) {

@@ -71,6 +71,10 @@ std::string BinaryPath(const std::string& name);
 // Path of an FFmpeg-made sample (see scripts/make-samples); empty when it is not there.
 std::string SamplePath(const std::string& name);
 
+// Path of an authored disc, the folder holding its VIDEO_TS (see scripts/make-discs); empty when
+// it is not there.
+std::string DiscPath(const std::string& name);
+
 // A byte string from a text of CP932 encoding: converts UTF-8 text to the bytes quadrelcmd
 // writes to a redirected standard output.
 std::string ToCp932(const std::string& utf8);

@@ -1,5 +1,5 @@
-// Host programs as the build found them (full paths): FFmpeg's, for the tests that judge results
-// with an independent reader, and timeout(1). Empty when the program was not found; the tests
+// Host programs as the build found them (full paths): FFmpeg's and lsdvd, for the tests that
+// judge results with an independent reader, and timeout(1). Empty when the program was not found; the tests
 // that need it skip themselves.
 #pragma once
 
@@ -8,5 +8,6 @@ namespace quadrel::test {
 inline constexpr const char* kFfmpegProgram = QUADREL_FFMPEG;
 inline constexpr const char* kFfprobeProgram = QUADREL_FFPROBE;
 inline constexpr const char* kTimeoutProgram = QUADREL_TIMEOUT;
+inline constexpr const char* kLsdvdProgram = QUADREL_LSDVD;
 
 }  // namespace quadrel::test

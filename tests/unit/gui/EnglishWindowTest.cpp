@@ -22,6 +22,8 @@
 #include "gui/ABOUT.h"
 #include "gui/Translation.h"
 #include "gui/Unit2.h"
+#include "tests/support/DiscBuilder.h"
+#include "tests/support/StreamBuilder.h"
 #include "tests/unit/gui/RunFixture.h"
 
 namespace quadrel::test {
@@ -158,6 +160,22 @@ TEST_F(EnglishWindow, MessagesRowsProgressAndResultsAreEnglish) {
     QTest::keyClick(ComboBox1(*form_), Qt::Key_Down);  // to code 2
   }
   EXPECT_EQ(Status(0), "Will convert to 4:3");
+}
+
+// A DVD-Video folder's rows and its refusal.
+TEST_F(EnglishWindow, DiscRowsAreEnglish) {
+  const std::string folder = File("film/VIDEO_TS");
+  WriteFixtureDisc(folder, {{kAttributesNtsc4x3, {DvdTitleStream(720, 480, 2, 4, 8)}, true}});
+  Drop({QString::fromStdString(File("film"))});
+  ASSERT_EQ(RowCount(), 1) << messages_.join("|").toStdString();
+  EXPECT_EQ(Status(0), "Will convert to 16:9 (0)");
+  Bytes ifo = ReadFile(folder + "/VTS_01_0.IFO");
+  ifo[11] = 'G';
+  WriteFile(folder + "/VTS_01_0.IFO", ifo);
+  Drop({QString::fromStdString(File("film"))});
+  EXPECT_EQ(messages_, QStringList{QString::fromStdString(
+                           folder + " cannot be converted\n"
+                                    "VTS_01_0.IFO is not a DVD-Video IFO (wrong identifier)")});
 }
 
 // A Japanese locale installs nothing: the window stays as it is written.

@@ -1,0 +1,273 @@
+#include "cli/ConsoleDvd.h"
+
+#include <memory>
+#include <vector>
+
+#include "cli/ConsoleRestore.h"
+#include "core/dvd/DiscFolder.h"
+#include "core/dvd/DiscRestore.h"
+#include "core/dvd/TitleSetAnalysis.h"
+#include "core/dvd/TitleSetConversion.h"
+#include "core/mpeg/CodeTables.h"
+
+namespace quadrel::cli {
+namespace {
+
+using dvd::Disc;
+using dvd::TitleSet;
+using dvd::TitleSetAnalysis;
+using dvd::TitleSetPlan;
+using dvd::TitleSetTarget;
+
+#ifdef _WIN32
+constexpr const char* kSeparators = "\\/";
+#else
+constexpr const char* kSeparators = "/";
+#endif
+
+std::string FileNameOf(const std::string& path) {
+  const size_t separator = path.find_last_of(kSeparators);
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+// "4:3", "16:9", or the reserved code the attributes hold.
+std::string IfoAspectName(uint8_t display_aspect_ratio) {
+  switch (display_aspect_ratio) {
+    case dvd::kDisplayAspect4x3:
+      return AspectNameTable(2)[dvd::kAspectCode4x3];
+    case dvd::kDisplayAspect16x9:
+      return AspectNameTable(2)[dvd::kAspectCode16x9];
+    default:
+      return Format(Translate(text::kIfoAspectReserved), static_cast<int>(display_aspect_ratio));
+  }
+}
+
+std::string IfoErrorText(dvd::IfoError error) {
+  switch (error) {
+    case dvd::IfoError::kTooShort:
+      return Translate(text::kIfoTooShort);
+    case dvd::IfoError::kWrongIdentifier:
+      return Translate(text::kIfoWrongIdentifier);
+    case dvd::IfoError::kTitleSetTable:
+      return Translate(text::kIfoTitleSetTable);
+    case dvd::IfoError::kTitleSetCount:
+      break;
+  }
+  return Translate(text::kIfoTitleSetCount);
+}
+
+// Prints why the disc cannot be converted; returns the exit code.
+int ReportDiscProblem(Console& console, const dvd::DiscProblem& problem) {
+  const char* file = problem.file.c_str();
+  switch (problem.error) {
+    case dvd::DiscError::kNotListed:
+      console.Print(text::kDiscNotListed);
+      return kExitFailed;
+    case dvd::DiscError::kUnreadable:
+      console.Print(Format(Translate(text::kDiscUnreadable), file));
+      return kExitFailed;
+    case dvd::DiscError::kNames:
+      if (problem.name_error == dvd::DiscNameError::kNoManager) {
+        console.Print(text::kDiscNoManager);
+      } else if (problem.name_error == dvd::DiscNameError::kSameNameTwice) {
+        console.Print(Format(Translate(text::kDiscSameNameTwice), file));
+      } else {
+        console.Print(Format(Translate(text::kDiscFileMissing), file));
+      }
+      return kExitNotMpeg;
+    case dvd::DiscError::kNoTitleSets:
+      console.Print(text::kDiscNoTitleSets);
+      return kExitNotMpeg;
+    case dvd::DiscError::kNotDvdVideo:
+      console.Print(
+          Format(Translate(text::kDiscNotDvdVideo), file, IfoErrorText(problem.ifo_error).c_str()));
+      return kExitNotMpeg;
+    case dvd::DiscError::kTitleSetsDiffer:
+      break;
+  }
+  console.Print(Format(Translate(text::kDiscTitleSetsDiffer), file));
+  return kExitNotMpeg;
+}
+
+// Prints what a title set declares and will get. The exit code when it cannot be converted at
+// all (a title VOB that does not open or is no MPEG video), else nothing.
+std::optional<int> PrintTitleSet(Console& console, const TitleSet& set,
+                                 const TitleSetAnalysis& analysis, const TitleSetTarget& target) {
+  console.Print(Format(Translate(text::kDiscTitleSet), set.name.c_str(),
+                       static_cast<int>(set.title_vobs.size())));
+  if (!analysis.opened) {
+    console.Print(FileNameOf(analysis.file) + "\n");
+    console.Print(Format(Translate(text::kOpenGivenUp), static_cast<int>(analysis.open_failures)));
+    console.PrintLine(OpenFailureReason(analysis.open_error) + "\n");
+    return kExitFailed;
+  }
+  if (!analysis.ok()) {
+    console.Print(FileNameOf(analysis.file) + "\n");
+    return ReportAnalysisFailure(console, analysis.status);
+  }
+  const FileAnalysis& stream = analysis.stream;
+  if (stream.open_failures >= 1) {
+    console.Print(Format(Translate(text::kRetryCount), static_cast<int>(stream.open_failures)));
+  }
+  const NameTable& names = AspectNameTable(stream.mpeg_version);
+  console.Print(Format(Translate(text::kDiscSourceAspect), names[stream.current_aspect & 15u],
+                       IfoAspectName(analysis.ifo.display_aspect_ratio).c_str()));
+  switch (target.plan) {
+    case TitleSetPlan::kConvert:
+    case TitleSetPlan::kAtTarget:
+      console.Print(
+          Format(Translate(text::kTargetAspect), names[static_cast<size_t>(target.aspect_code)]));
+      if (target.plan == TitleSetPlan::kAtTarget) {
+        console.Print(text::kSameAspect);
+      }
+      break;
+    case TitleSetPlan::kMpeg1:
+      console.Print(text::kDiscMpeg1);
+      break;
+    case TitleSetPlan::kNoDvdCode:
+      console.Print(text::kDiscNoDvdCode);
+      break;
+  }
+  console.Print(InformationLine(stream, /*with_version=*/true) + "\n");
+  return std::nullopt;
+}
+
+// Converts or lists one title set, printing each file and its outcome. False after a failure.
+bool RunTitleSet(Console& console, const Disc& disc, const TitleSet& set,
+                 const TitleSetTarget& target, const CommandLine& line) {
+  dvd::TitleSetJob job;
+  job.aspect_code = target.aspect_code;
+  job.flags = static_cast<uint8_t>((line.list_mode ? FLAG_LIST_HEADERS : 0) |
+                                   (line.area_search ? FLAG_AREA_SEARCH : 0));
+  job.keep_last_write_time = true;
+  job.progress_words = ConsoleProgressWords();
+  const std::unique_ptr<EngineHooks> hooks = MakeConsoleHooks(console, line.list_mode);
+  dvd::TitleSetReports reports;
+  const auto is_vob = [&set](const std::string& path) {
+    for (const std::string& vob : set.title_vobs) {
+      if (vob == path) {
+        return true;
+      }
+    }
+    return false;
+  };
+  reports.file_started = [&](const std::string& path) {
+    if (is_vob(path)) {
+      console.Print(FileNameOf(path) + "\n");
+      console.Flush();
+    }
+  };
+  reports.file_finished = [&](const dvd::TitleSetFileResult& file) {
+    if (is_vob(file.path)) {
+      PrintOutcome(console, file.rc, line.list_mode);
+      return;
+    }
+    console.Print(FileNameOf(file.path) + " ");
+    if (file.rc >= 0) {
+      console.PrintLine(
+          Translate(file.rc == RC_BACKUP_CREATED ? text::kConvertedWithBackup : text::kConverted));
+    } else {
+      console.Print(EngineFailureText(file.rc) + "\n");
+      console.PrintLine(Format(Translate(text::kErrorEnd), file.rc));
+    }
+  };
+  const dvd::TitleSetResult result = ConvertTitleSet(disc, set, job, *hooks, reports);
+  if (result.rc < 0) {
+    const std::string where =
+        result.failed_path.empty() ? set.name : FileNameOf(result.failed_path);
+    console.Print(Format(Translate(text::kDiscStopped), where.c_str(), disc.folder.c_str()));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> DiscFolderOf(const std::string& path) {
+  return dvd::FindDiscFolder(path);
+}
+
+int RunDisc(const CommandLine& line, const std::string& disc_folder, Console& console,
+            const RunOptions& options) {
+  std::optional<int32_t> forced;
+  if (!line.aspect_option.empty()) {
+    const int number = AspectNumber(line.aspect_option);
+    if (!dvd::IsDvdAspectCode(number)) {
+      console.Print(text::kDiscAspectNotDvd);
+      console.Print(Format(Translate(text::kAspectGiven), number));
+      return kExitBadAspect;
+    }
+    forced = number;
+  }
+  console.Print(Format(Translate(text::kDiscFolder), disc_folder.c_str()));
+  const auto disc = dvd::ReadDisc(disc_folder);
+  if (!disc) {
+    return ReportDiscProblem(console, disc.error());
+  }
+
+  OpenHooks open_hooks;
+  open_hooks.wait_ms = options.open_wait_ms;
+  std::vector<TitleSetTarget> targets;
+  bool any_to_convert = false;
+  for (const TitleSet& set : disc->title_sets) {
+    const TitleSetAnalysis analysis = dvd::AnalyzeTitleSet(set, open_hooks);
+    TitleSetTarget target;
+    if (analysis.ok()) {
+      target = dvd::PlanTitleSet(analysis, forced);
+    }
+    if (const auto exit_code = PrintTitleSet(console, set, analysis, target)) {
+      return *exit_code;
+    }
+    any_to_convert = any_to_convert || target.plan == TitleSetPlan::kConvert;
+    targets.push_back(target);
+  }
+  // A listing lists every title set; a conversion needs one to convert.
+  if (!line.list_mode && !any_to_convert) {
+    return kExitSameAspect;
+  }
+  for (size_t i = 0; i < disc->title_sets.size(); ++i) {
+    if (!line.list_mode && targets[i].plan != TitleSetPlan::kConvert) {
+      continue;
+    }
+    if (!RunTitleSet(console, disc.value(), disc->title_sets[i], targets[i], line)) {
+      return kExitFailed;
+    }
+  }
+  console.Print(Format(Translate(line.list_mode ? text::kDiscListFolder : text::kDiscSideFolder),
+                       disc->side_folder.c_str()));
+  return kExitSuccess;
+}
+
+int RunDiscRestore(const std::string& disc_folder, Console& console) {
+  dvd::DiscRestoreReports reports;
+  reports.file_finished = [&console](const dvd::DiscRestoreStep& step) {
+    console.Print(
+        Format(text::kDiscRestoreFile, step.title_set.c_str(), FileNameOf(step.path).c_str()));
+    console.Print(RestoreOutcomeText(step.result.status));
+  };
+  const dvd::DiscRestoreResult result =
+      dvd::RestoreDisc(disc_folder, std::nullopt, reports, /*keep_last_write_time=*/true);
+  if (result.status == dvd::DiscRestoreStatus::kNoSideFiles) {
+    console.Print(text::kNoBackupFile);
+  }
+  return result.status == dvd::DiscRestoreStatus::kRestored ? kExitSuccess : kExitFailed;
+}
+
+void PrintDiscHint(const std::string& vob_path, int32_t target, Console& console) {
+  if (!dvd::IsDvdAspectCode(target)) {
+    return;
+  }
+  const auto home = dvd::FindVobHome(vob_path);
+  if (!home) {
+    return;
+  }
+  const dvd::VideoAttributes ifo = home->title_set.ifo_attributes();
+  if (ifo.display_aspect_ratio == dvd::DisplayAspectOf(target)) {
+    return;
+  }
+  console.Print(Format(Translate(text::kDiscHint),
+                       FileNameOf(home->title_set.attributes[0].path).c_str(),
+                       IfoAspectName(ifo.display_aspect_ratio).c_str(), home->disc_folder.c_str()));
+}
+
+}  // namespace quadrel::cli

@@ -1,0 +1,216 @@
+#include "core/dvd/TitleSetConversion.h"
+
+#include <array>
+#include <optional>
+
+#include "core/ProgressText.h"
+#include "core/dvd/TitleSetAnalysis.h"
+#include "core/io/Clock.h"
+#include "core/io/File.h"
+#include "core/io/Folder.h"
+#include "core/undo/SideFiles.h"
+
+namespace quadrel::dvd {
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kSeparators = "\\/";
+#else
+constexpr const char* kSeparators = "/";
+#endif
+
+std::string FileNameOf(const std::string& path) {
+  const size_t separator = path.find_last_of(kSeparators);
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+// The engine's calls with the progress of the whole title set in place of each file's: a file's
+// share of the percent is its share of the title VOBs' bytes, and the time texts count from the
+// start of the title set.
+class TitleSetHooks final : public EngineHooks {
+public:
+  TitleSetHooks(EngineHooks& hooks, uint64_t total_bytes, const ProgressWords& words)
+      : hooks_(hooks),
+        words_(words),
+        total_(total_bytes == 0 ? 1 : total_bytes),
+        start_tick_(TickCount()) {}
+
+  // The next file: `size` bytes after those of the files before it.
+  void BeginFile(uint64_t size) {
+    done_ += current_;
+    current_ = size;
+  }
+
+  void Pump() override { hooks_.Pump(); }
+  bool AbortRequested() override { return hooks_.AbortRequested(); }
+
+  void ShowWalkProgress(uint32_t percent) override {
+    hooks_.ShowWalkProgress(
+        static_cast<uint32_t>((done_ + current_ * percent / 100) * 100 / total_));
+  }
+
+  void ShowMatchProgress(float percent, const std::string&, const std::string&,
+                         const std::string& list_line) override {
+    const double done =
+        static_cast<double>(done_) + static_cast<double>(current_) * percent / 100.0;
+    const auto whole = static_cast<float>(done / static_cast<double>(total_) * 100.0);
+    const uint32_t elapsed_seconds = (TickCount() - start_tick_) / 1000;
+    hooks_.ShowMatchProgress(whole, FormatStatusText(whole, words_),
+                             FormatTimeText(whole, elapsed_seconds, words_), list_line);
+  }
+
+  void ShowStreamIdError(uint64_t position, const uint8_t bytes[3]) override {
+    hooks_.ShowStreamIdError(position, bytes);
+  }
+
+private:
+  EngineHooks& hooks_;
+  const ProgressWords& words_;
+  const uint64_t total_;
+  const uint32_t start_tick_;
+  uint64_t done_ = 0;
+  uint64_t current_ = 0;
+};
+
+// Converts or lists one title VOB. `pattern` in: the title set's pattern (none for the first
+// VOB, whose own first header is it); out: the pattern the engine used.
+TitleSetFileResult ConvertTitleVob(const std::string& vob, const std::string& side_folder,
+                                   const TitleSetJob& job, EngineHooks& hooks,
+                                   std::optional<std::array<uint8_t, 8>>& pattern) {
+  TitleSetFileResult result;
+  result.path = vob;
+  auto video = File::Open(vob, AccessMode::kReadWrite);
+  if (!video) {
+    result.rc = RC_OPEN_FAILED;
+    return result;
+  }
+  ConversionJob conversion;
+  conversion.path = vob;
+  conversion.side_file_base = JoinPath(side_folder, FileNameOf(vob));
+  conversion.target_aspect = job.aspect_code;
+  conversion.flags = job.flags;
+  conversion.pattern = pattern;
+  conversion.progress_words = job.progress_words;
+  result.rc = KeepLastWriteTime(*video, job.keep_last_write_time, [&] {
+    return RewriteAspect(*video, conversion, hooks, job.header_search_limit);
+  });
+  result.fail_position = conversion.fail_position;
+  pattern = conversion.pattern;
+  return result;
+}
+
+// RC_BACKUP_CREATED wins over RC_DONE: the title set's result tells whether any file got one.
+int32_t Combined(int32_t so_far, int32_t rc) {
+  return so_far == RC_BACKUP_CREATED || rc == RC_BACKUP_CREATED ? RC_BACKUP_CREATED : RC_DONE;
+}
+
+}  // namespace
+
+std::string TitleSetSideFolder(const Disc& disc, const TitleSet& set) {
+  return JoinPath(disc.side_folder, set.name);
+}
+
+int32_t SetTitleAttributes(const AttributeSite& site, uint8_t display_aspect,
+                           const std::string& backup_path, bool keep_last_write_time) {
+  auto file = File::Open(site.path, AccessMode::kReadWrite);
+  if (!file) {
+    return RC_OPEN_FAILED;
+  }
+  // The byte as it is now: the bits outside the aspect field are the disc's own and stay.
+  uint8_t former = 0;
+  if (site.position >= file->size() || file->ReadAt(site.position, &former, 1) != 1) {
+    return RC_OPEN_FAILED;
+  }
+  const uint8_t byte = WithDisplayAspect(former, display_aspect);
+  bool created = false;
+  if (!File::NameExists(backup_path)) {
+    BackupFileWriter backup;
+    if (!backup.Create(backup_path, former)) {
+      return RC_SIDE_CREATE;
+    }
+    backup.AppendPosition(site.position, former);
+    if (backup.Commit() != 1 || !backup.Finish()) {
+      return RC_SIDE_CREATE;
+    }
+    created = true;
+  } else {
+    RemoveLeftoverBackupTemp(backup_path);
+  }
+  const bool written = KeepLastWriteTime(*file, keep_last_write_time, [&] {
+    return file->WriteAt(site.position, &byte, 1) && file->Sync();
+  });
+  if (!written) {
+    return RC_WRITE_FAILED;
+  }
+  return created ? RC_BACKUP_CREATED : RC_DONE;
+}
+
+TitleSetResult ConvertTitleSet(const Disc& disc, const TitleSet& set, const TitleSetJob& job,
+                               EngineHooks& hooks, const TitleSetReports& reports) {
+  TitleSetResult result;
+  const std::string side_folder = TitleSetSideFolder(disc, set);
+  if (!MakeFolder(disc.side_folder) || !MakeFolder(side_folder)) {
+    result.rc = RC_SIDE_CREATE;
+    result.failed_path = side_folder;
+    if (reports.file_finished) {
+      reports.file_finished({side_folder, RC_SIDE_CREATE, 0});
+    }
+    return result;
+  }
+  // After each title VOB a stop may end the run; the information files, a byte each, are written
+  // all or none, so that the title set's own file and its copies agree.
+  const auto finish_file = [&](const TitleSetFileResult& file, bool may_stop) {
+    if (reports.file_finished) {
+      reports.file_finished(file);
+    }
+    if (file.rc < 0) {
+      result.rc = file.rc;
+      result.failed_path = file.path;
+      result.fail_position = file.fail_position;
+      return false;
+    }
+    result.rc = Combined(result.rc, file.rc);
+    result.stopped = may_stop && hooks.AbortRequested();
+    return !result.stopped;
+  };
+
+  uint64_t total = 0;
+  std::vector<uint64_t> sizes;
+  for (const std::string& vob : set.title_vobs) {
+    const auto file = File::Open(vob, AccessMode::kRead);
+    sizes.push_back(file ? file->size() : 0);
+    total += sizes.back();
+  }
+  TitleSetHooks set_hooks(hooks, total, job.progress_words);
+  std::optional<std::array<uint8_t, 8>> pattern;
+  for (size_t k = 0; k < set.title_vobs.size(); ++k) {
+    if (reports.file_started) {
+      reports.file_started(set.title_vobs[k]);
+    }
+    set_hooks.BeginFile(sizes[k]);
+    const TitleSetFileResult file =
+        ConvertTitleVob(set.title_vobs[k], side_folder, job, set_hooks, pattern);
+    if (!finish_file(file, /*may_stop=*/true)) {
+      return result;
+    }
+  }
+  if ((job.flags & FLAG_LIST_HEADERS) != 0) {
+    return result;
+  }
+  const uint8_t display_aspect = DisplayAspectOf(job.aspect_code);
+  for (const AttributeSite& site : set.attributes) {
+    if (reports.file_started) {
+      reports.file_started(site.path);
+    }
+    const std::string backup = JoinPath(side_folder, FileNameOf(site.path)) + kBackupFileExtension;
+    TitleSetFileResult file;
+    file.path = site.path;
+    file.rc = SetTitleAttributes(site, display_aspect, backup, job.keep_last_write_time);
+    if (!finish_file(file, /*may_stop=*/false)) {
+      return result;
+    }
+  }
+  return result;
+}
+
+}  // namespace quadrel::dvd
