@@ -267,7 +267,8 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   // The engine works on the file the analysis read; its writes would move the last-write time,
   // which is kept as it was.
   return KeepLastWriteTime(opened.file, /*keep=*/true, [&] {
-    const int32_t result = RewriteAspect(opened.file, job, hooks, kDefaultHeaderSearchLimit);
+    const int32_t result = RewriteAspect(opened.file, job, hooks, kDefaultHeaderSearchLimit,
+                                         options.read_block_size, options.map_window_size);
     const int exit_code = PrintOutcome(console, result, line.list_mode, job.headers_left);
     if (result >= 0 && !line.list_mode) {
       PrintDiscHint(line.file_name, target, console);  // a title VOB of a disc, converted alone

@@ -1,6 +1,7 @@
 // The whole console program: banner, argument scan, and the run of one file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,6 +30,9 @@ inline constexpr const char* kCharsetVariable = "QUADREL_OUTPUT_CHARSET";
 struct RunOptions {
   // Wait between open attempts, in milliseconds (tests shorten it).
   uint32_t open_wait_ms = 50;
+  // How the engine reads the video (Engine.h); the output never depends on it (tests vary it).
+  size_t read_block_size = kDefaultReadBlockSize;
+  size_t map_window_size = kDefaultMapWindowSize;
   // The value of QUADREL_OUTPUT_CHARSET; empty when it is unset or empty.
   std::string charset_variable;
 };

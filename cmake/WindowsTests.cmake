@@ -36,6 +36,7 @@ add_executable(quadrel_core_tests
   ${PROJECT_SOURCE_DIR}/tests/unit/core/dvd/DiscNamesTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/dvd/IfoLayoutTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/dvd/TitleSetConversionTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/io/ByteSourceTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/io/FileTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/io/LargeFileTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/io/OpenFailureTest.cpp

@@ -25,7 +25,7 @@ class Conversion final : public MatchSink, public PayloadSink, private avc::SpsS
 public:
   // `video` open for reading and writing; it stays the caller's and open.
   Conversion(File& video, ConversionJob& job, EngineHooks& hooks, uint32_t header_search_limit,
-             size_t read_block_size);
+             size_t read_block_size, size_t map_window_size);
   Conversion(const Conversion&) = delete;
   Conversion& operator=(const Conversion&) = delete;
 
@@ -113,6 +113,13 @@ private:
 
   // Writes the batch in flight: its positions committed, then the bytes of those committed.
   int32_t WriteBatch();
+  // True when the video is now shorter than `position` + 1 (cut by another program).
+  bool CutShorterThan(uint64_t position) const;
+
+  // The walk's whole-number percent, and the positions [from, until) that give it.
+  uint64_t walk_percent_ = 0;
+  uint64_t walk_percent_from_ = 1;
+  uint64_t walk_percent_until_ = 0;
 
   // The context of the payload piece being fed.
   uint64_t buffer_start_ = 0;

@@ -1,6 +1,8 @@
 #include "core/Engine.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <future>
 #include <optional>
 #include <system_error>
@@ -14,19 +16,36 @@
 #include "core/undo/SideFiles.h"
 
 namespace quadrel {
+namespace {
+
+// Keeps the first `count` of `lines`.
+void KeepFirstLines(BackupFileWriter::Lines& lines, size_t count) {
+  size_t end = 0;
+  for (size_t k = 0; k < count && k < lines.count; ++k) {
+    end = lines.text.find(kSideFileLineEnd, end) + std::strlen(kSideFileLineEnd);
+  }
+  lines.text.resize(end);
+  lines.count = std::min(count, lines.count);
+}
+
+}  // namespace
 
 Conversion::Conversion(File& video, ConversionJob& job, EngineHooks& hooks,
-                       uint32_t header_search_limit, size_t read_block_size)
+                       uint32_t header_search_limit, size_t read_block_size, size_t map_window_size)
     : video_(video),
       job_(job),
       hooks_(hooks),
       header_search_limit_(header_search_limit),
       listing_((job.flags & FLAG_LIST_HEADERS) != 0),
       area_search_((job.flags & FLAG_AREA_SEARCH) != 0),
-      // The next block is read while the matcher scans this one; that pays only over several
-      // blocks of a whole MiB or more.
-      source_(video, video.size(), read_block_size,
-              read_block_size >= kDefaultReadBlockSize && video.size() > 2 * read_block_size) {}
+      // Mapped windows where the video can be mapped. Where it is read instead, the next block is
+      // read while the matcher scans this one; that pays only over several blocks of a whole MiB
+      // or more.
+      source_(video, video.size(),
+              ReadSettings{
+                  read_block_size,
+                  read_block_size >= kDefaultReadBlockSize && video.size() > 2 * read_block_size,
+                  map_window_size}) {}
 
 int32_t Conversion::Run() {
   int32_t rc = Prepare();
@@ -39,6 +58,9 @@ int32_t Conversion::Run() {
         (match_failure_ != 0 ||
          (!stop_requested_ && !sps_scanner_.Break(*this, /*end_of_stream=*/true)))) {
       walk.end = WalkEnd::kConsumerStopped;
+    }
+    if (walk.end == WalkEnd::kEnded && source_.failed()) {
+      walk.end = WalkEnd::kReadFailed;  // a window lost its pages after the walker last asked
     }
     rc = WalkOutcome(walk);
   }
@@ -153,7 +175,15 @@ bool Conversion::StopRequested() {
 }
 
 void Conversion::StepReached(uint64_t position) {
-  hooks_.ShowWalkProgress(static_cast<uint32_t>(position * 100 / source_.size()));
+  // The whole-number percent changes a hundred times over a walk of a million steps: it is worked
+  // out again only when the position leaves the range of positions that give the last one.
+  if (position < walk_percent_from_ || position >= walk_percent_until_) {
+    const uint64_t size = source_.size();
+    walk_percent_ = position * 100 / size;
+    walk_percent_from_ = (walk_percent_ * size + 99) / 100;
+    walk_percent_until_ = ((walk_percent_ + 1) * size + 99) / 100;
+  }
+  hooks_.ShowWalkProgress(static_cast<uint32_t>(walk_percent_));
   hooks_.Pump();
 }
 
@@ -189,6 +219,11 @@ int32_t Conversion::Finish(int32_t rc) {
 }
 
 bool Conversion::OnMatch(const HeaderMatch& match) {
+  if (source_.failed()) {
+    // The bytes of a window that lost its pages read as zeros: no match among them counts.
+    match_failure_ = RC_OPEN_FAILED;
+    return false;
+  }
   // The header's own byte 7 goes with its position: matching headers need not all carry the
   // first one's aspect code, and the restore must give each its own back. The line reaches the
   // file with its batch, before the batch's bytes change.
@@ -272,11 +307,29 @@ int32_t Conversion::WaitForBatch() {
   return batch_done_.get();
 }
 
+bool Conversion::CutShorterThan(uint64_t position) const {
+  const std::optional<uint64_t> size = video_.CurrentSize();
+  return size && *size <= position;
+}
+
 int32_t Conversion::WriteBatch() {
-  const size_t count = in_flight_count_;
+  // A video cut shorter meanwhile (by another program) is not made longer again by a write past
+  // its end: the headers that lie beyond its end are not recorded when it was cut before the
+  // commit, and not changed when it was cut after; the call then ends as a failed read does.
+  const std::optional<uint64_t> size = video_.CurrentSize();
+  size_t count = 0;
+  while (count < in_flight_count_ && (!size || in_flight_[count].position < *size)) {
+    ++count;  // positions come in file order
+  }
+  bool cut = count < in_flight_count_;
+  KeepFirstLines(in_flight_lines_, count);
   // Only the positions surely on the storage device get their bytes; the others stay as they are.
   const size_t recorded = backup_created_ ? backup_.Commit(std::move(in_flight_lines_)) : count;
   for (size_t i = 0; i < recorded; ++i) {
+    if (CutShorterThan(in_flight_[i].position)) {
+      cut = true;
+      break;
+    }
     if (!video_.WriteAt(in_flight_[i].position, &in_flight_[i].byte, 1)) {
       return RC_WRITE_FAILED;
     }
@@ -284,22 +337,26 @@ int32_t Conversion::WriteBatch() {
   }
   // The final sync then finds little left to write back.
   video_.StartWriteBack();
+  if (cut) {
+    return RC_OPEN_FAILED;
+  }
   return recorded == count ? kGoOn : RC_SIDE_CREATE;
 }
 
 int32_t RewriteAspect(File& video, ConversionJob& job, EngineHooks& hooks,
-                      uint32_t header_search_limit, size_t read_block_size) {
-  Conversion conversion(video, job, hooks, header_search_limit, read_block_size);
+                      uint32_t header_search_limit, size_t read_block_size,
+                      size_t map_window_size) {
+  Conversion conversion(video, job, hooks, header_search_limit, read_block_size, map_window_size);
   return conversion.Run();
 }
 
 int32_t RewriteAspect(ConversionJob& job, EngineHooks& hooks, uint32_t header_search_limit,
-                      size_t read_block_size) {
+                      size_t read_block_size, size_t map_window_size) {
   auto video = File::Open(job.path, AccessMode::kReadWrite);
   if (!video) {
     return RC_OPEN_FAILED;
   }
-  return RewriteAspect(*video, job, hooks, header_search_limit, read_block_size);
+  return RewriteAspect(*video, job, hooks, header_search_limit, read_block_size, map_window_size);
 }
 
 }  // namespace quadrel

@@ -19,8 +19,13 @@ inline constexpr uint8_t FLAG_LIST_HEADERS = 0x80;  // list headers, change noth
 inline constexpr uint8_t FLAG_AREA_SEARCH = 0x40;   // search forward for a start-code prefix
 
 inline constexpr uint32_t kDefaultHeaderSearchLimit = 256;
-// Size of each read from the video. Results never depend on it; tests vary it.
+// Size of each read from the video, and the most of it handed on at once. Results never depend on
+// it; tests vary it.
 inline constexpr size_t kDefaultReadBlockSize = 1048576;
+// Size of the windows through which the video is mapped into memory and read in place (0: never
+// mapped, read in blocks). Mapped pages count in the process's memory, so the window stays small.
+// Results never depend on it; tests vary it.
+inline constexpr size_t kDefaultMapWindowSize = 4194304;
 
 enum : int32_t {
   RC_BACKUP_CREATED = 0,  // walk ended; this call created the backup file
@@ -115,13 +120,19 @@ public:
 // returns RC_DONE rather than RC_BACKUP_CREATED. `header_search_limit` bounds the area search
 // (FLAG_AREA_SEARCH): it tests
 // at most limit - 1 positions per step.
+//
+// The video is read through mapped windows of `map_window_size` where it can be mapped, else in
+// blocks of `read_block_size`. A video cut shorter while it is walked (by another program) ends
+// the walk as a failed read does: RC_OPEN_FAILED, with the changes made before on record.
 int32_t RewriteAspect(ConversionJob& job, EngineHooks& hooks, uint32_t header_search_limit,
-                      size_t read_block_size = kDefaultReadBlockSize);
+                      size_t read_block_size = kDefaultReadBlockSize,
+                      size_t map_window_size = kDefaultMapWindowSize);
 
 // The same on a video the caller has opened for reading and writing (job.path still names it, for
 // the side files). The video is synced when bytes were written and stays open; its size is the
 // one taken at its open.
 int32_t RewriteAspect(File& video, ConversionJob& job, EngineHooks& hooks,
-                      uint32_t header_search_limit, size_t read_block_size = kDefaultReadBlockSize);
+                      uint32_t header_search_limit, size_t read_block_size = kDefaultReadBlockSize,
+                      size_t map_window_size = kDefaultMapWindowSize);
 
 }  // namespace quadrel

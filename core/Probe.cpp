@@ -1,6 +1,7 @@
 #include "core/Probe.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -31,6 +32,28 @@ bool FollowingBytesFit(int64_t position, int64_t needed, uint32_t length) {
 
 const uint8_t* FollowingBytes(const uint8_t* buffer, int64_t position) {
   return buffer + static_cast<size_t>(position + kStartCodeBytes);
+}
+
+// Calls `found(position, code)` for each start code 00 00 01 `code` in `buffer`, in order, as a
+// four-byte window moved over it byte by byte from a start at zero sees them: the bytes before the
+// buffer count as zeros, so a start code cut off at its front begins at -1 or -2; one whose code
+// byte lies past the end is not seen. Stops when `found` returns false. Jumps from one 01 to the
+// next (memchr) instead of moving the window over every byte.
+template <typename Found>
+void ForEachStartCode(const uint8_t* buffer, uint32_t length, Found found) {
+  const uint8_t* end = buffer + length;
+  for (const uint8_t* one = buffer; one < end;) {
+    one = static_cast<const uint8_t*>(std::memchr(one, 0x01, static_cast<size_t>(end - one)));
+    if (one == nullptr || one + 1 >= end) {
+      return;
+    }
+    const auto at = one - buffer;
+    if ((at < 1 || one[-1] == 0x00) && (at < 2 || one[-2] == 0x00) &&
+        !found(static_cast<int64_t>(at) - 2, one[1])) {
+      return;
+    }
+    ++one;
+  }
 }
 
 }  // namespace
@@ -99,22 +122,19 @@ void ScanStartCodes(const uint8_t* head, const uint8_t* tail, ProbeRecord& probe
   r.first_sequence_header = first_header.value_or(-1);
 
   int64_t first_group = -1;
-  uint32_t window = 0;
-  for (uint32_t i = 0; i < r.head_length; ++i) {
-    window = (window << 8) | head[i];
-    const int64_t position = static_cast<int64_t>(i) - 3;
-    switch (window) {
-      case StartCode(kPackCode):
+  ForEachStartCode(head, r.head_length, [&](int64_t position, uint8_t code) {
+    switch (code) {
+      case kPackCode:
         if (r.first_pack == -1 && FollowingBytesFit(position, kPackHeaderBytes, r.head_length)) {
           r.first_pack = position;
         }
         break;
-      case StartCode(kExtensionCode):
+      case kExtensionCode:
         if (r.first_extension == -1) {
           r.first_extension = position;
         }
         break;
-      case StartCode(kGroupCode):
+      case kGroupCode:
         if (first_group == -1) {
           first_group = position;
         }
@@ -122,31 +142,20 @@ void ScanStartCodes(const uint8_t* head, const uint8_t* tail, ProbeRecord& probe
       default:
         break;
     }
-    if (r.first_pack != -1 && r.first_sequence_header != -1 && r.first_extension != -1 &&
-        first_group != -1) {
-      break;
-    }
-  }
+    return r.first_pack == -1 || r.first_sequence_header == -1 || r.first_extension == -1 ||
+           first_group == -1;
+  });
 
-  // Backward: the window holds bytes k to k + 3, bytes past the end counting as zero. Index 0 is
-  // never examined.
+  // Backward, the last pack whose following bytes lie in the tail: the one at the highest index,
+  // index 0 left out (the backward window never examines it).
   int64_t last_pack_index = -1;
-  bool group_seen = false;
-  window = 0;
-  for (uint32_t k = r.tail_length; k-- > 1;) {
-    window = (window >> 8) | (static_cast<uint32_t>(tail[k]) << 24);
-    if (window == StartCode(kPackCode)) {
-      const int64_t index = static_cast<int64_t>(k);
-      if (last_pack_index == -1 && FollowingBytesFit(index, kPackHeaderBytes, r.tail_length)) {
-        last_pack_index = index;
-      }
-    } else if (window == StartCode(kGroupCode)) {
-      group_seen = true;
+  ForEachStartCode(tail, r.tail_length, [&](int64_t index, uint8_t code) {
+    if (code == kPackCode && index >= 1 &&
+        FollowingBytesFit(index, kPackHeaderBytes, r.tail_length)) {
+      last_pack_index = index;
     }
-    if (last_pack_index != -1 && group_seen) {
-      break;
-    }
-  }
+    return true;
+  });
   if (last_pack_index != -1) {
     r.last_pack = r.tail_offset + last_pack_index;
   }

@@ -1,5 +1,6 @@
-// quadrel_bench FILE TARGET [FLAGS [READ_BLOCK_SIZE]]: runs the rewrite engine once on FILE, as
-// the console program would (no progress output), and prints the result code and the wall time.
+// quadrel_bench FILE TARGET [FLAGS [READ_BLOCK_SIZE [MAP_WINDOW_SIZE]]]: runs the rewrite engine
+// once on FILE, as the console program would (no progress output), and prints the result code and
+// the wall time. MAP_WINDOW_SIZE 0 reads the video in blocks instead of mapping it.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,8 @@ public:
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: quadrel_bench FILE TARGET [FLAGS [READ_BLOCK_SIZE]]\n");
+    std::fprintf(stderr,
+                 "usage: quadrel_bench FILE TARGET [FLAGS [READ_BLOCK_SIZE [MAP_WINDOW_SIZE]]]\n");
     return 2;
   }
   quadrel::ConversionJob job;
@@ -35,10 +37,12 @@ int main(int argc, char** argv) {
   job.flags = static_cast<uint8_t>(argc > 3 ? std::strtoul(argv[3], nullptr, 0) : 0);
   const size_t block_size =
       argc > 4 ? std::strtoul(argv[4], nullptr, 0) : quadrel::kDefaultReadBlockSize;
+  const size_t window_size =
+      argc > 5 ? std::strtoul(argv[5], nullptr, 0) : quadrel::kDefaultMapWindowSize;
   QuietHooks hooks;
   const auto start = std::chrono::steady_clock::now();
-  const int32_t rc =
-      quadrel::RewriteAspect(job, hooks, quadrel::kDefaultHeaderSearchLimit, block_size);
+  const int32_t rc = quadrel::RewriteAspect(job, hooks, quadrel::kDefaultHeaderSearchLimit,
+                                            block_size, window_size);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   std::printf("rc=%d matches=%lu seconds=%.3f\n", rc, hooks.matches, elapsed.count());
   return rc < 0 ? 1 : 0;

@@ -12,7 +12,20 @@ constexpr uint32_t kMpeg2HeaderBytes = 9;  // start code, length, two flag bytes
 
 }  // namespace
 
+uint32_t PackHeaderSize(const uint8_t* pack) {
+  if ((pack[kStartCodeBytes] & 0xF0) == 0x20) {
+    return kMpeg1PackBytes;
+  }
+  if ((pack[kStartCodeBytes] & 0xC0) == 0x40) {
+    return kMpeg2PackBytes + (pack[kMpeg2PackStuffingOffset] & 0x07u);
+  }
+  return kMpeg2PackBytes;
+}
+
 uint32_t PackHeaderSize(ByteSource& source, uint64_t position) {
+  if (const uint8_t* pack = source.Held(position, kMpeg2PackBytes)) {
+    return PackHeaderSize(pack);
+  }
   const int first = source.ByteAt(position + kStartCodeBytes);
   if (first < 0) {
     return kMpeg2PackBytes;
@@ -34,6 +47,13 @@ PayloadRange VideoPayload(ByteSource& source, uint64_t position, uint32_t length
   const auto at = [&](uint64_t offset) {
     return position + offset < end ? source.ByteAt(position + offset) : -1;
   };
+  // The usual packet: MPEG-2 syntax, its header in the stretch the source holds.
+  const uint8_t* head = source.Held(position, kMpeg2HeaderBytes);
+  if (head != nullptr && position + kMpeg2HeaderBytes <= end &&
+      (head[kPacketHeadBytes] & 0xC0) == 0x80) {
+    const uint64_t begin = position + kMpeg2HeaderBytes + head[kMpeg2HeaderBytes - 1];
+    return begin < end ? PayloadRange{begin, end} : PayloadRange{};
+  }
 
   uint64_t offset = kPacketHeadBytes;
   int byte = at(offset);

@@ -16,6 +16,8 @@ inline constexpr uint32_t kPacketHeadBytes = 6;  // start code and the 16-bit pa
 // bits of byte 13) for an MPEG-2 pack ('01'); 14 for a pack showing neither, or one cut short by
 // the end of the file.
 uint32_t PackHeaderSize(ByteSource& source, uint64_t position);
+// The same from the pack's first 14 bytes at hand.
+uint32_t PackHeaderSize(const uint8_t* pack);
 
 // File positions [begin, end) of a packet's payload. Empty when begin >= end.
 struct PayloadRange {

@@ -16,6 +16,8 @@ namespace {
 constexpr uint64_t kPacketReadBytes = 65535;
 // Long searches ask once per MiB whether to stop.
 constexpr uint64_t kStopPollBytes = 1048576;
+// A step reads at most a pack header's first 14 bytes before it hands on a payload.
+constexpr size_t kStepHeadBytes = 14;
 
 bool IsStartCodePrefix(const uint8_t bytes[4]) {
   return bytes[0] == 0x00 && bytes[1] == 0x00 && bytes[2] == 0x01;
@@ -60,6 +62,30 @@ WalkResult ProgramStreamWalker::Walk(PayloadSink& sink) {
       return {};
     }
     sink.StepReached(walk);
+
+    // The usual step: a pack header or a packet's start code and length in the stretch the source
+    // holds, taken as the steps below take them.
+    if (const uint8_t* head = source_.Held(walk, kStepHeadBytes);
+        head != nullptr && !options_.area_search && IsStartCodePrefix(head) &&
+        head[3] >= kProgramEndCode) {
+      if (head[3] == kPackCode) {
+        walk += PackHeaderSize(head);
+        continue;
+      }
+      if (head[3] != kProgramEndCode) {
+        const uint32_t length = static_cast<uint32_t>(head[4]) << 8 | head[5];
+        if (head[3] == kVideoStreamId) {
+          const PayloadRange payload = VideoPayload(source_, walk, length);
+          const WalkEnd end = HandOver(sink, payload.begin, payload.end, walk,
+                                       walk + std::min(kPacketReadBytes, size - walk));
+          if (end != WalkEnd::kEnded) {
+            return {end};
+          }
+        }
+        walk += kPacketHeadBytes + length;
+        continue;
+      }
+    }
 
     switch (SkipZeroStuffing(sink, walk)) {
       case Search::kFound:

@@ -34,7 +34,7 @@ TsPacketReader::TsPacketReader(ByteSource& source, uint32_t packet_size, uint64_
       searching_(!in_step),
       stop_requested_(std::move(stop_requested)) {}
 
-TsPacketReader::Step TsPacketReader::Next(Packet& packet) {
+TsPacketReader::Step TsPacketReader::NextAnyCase(Packet& packet) {
   for (;;) {
     if (searching_) {
       const Step step = Resync(position_);
@@ -165,6 +165,34 @@ TsWalker::End TsWalker::Walk(uint64_t begin, uint64_t end, bool in_step, TsPaylo
 }
 
 bool TsWalker::OnPacket(const TsPacketReader::Packet& packet, TsPayloadSink& sink) {
+  const uint8_t* bytes = packet.bytes;
+  if (packet.size >= kTsHeaderBytes) {
+    const auto pid = static_cast<uint16_t>((bytes[1] & 0x1F) << 8 | bytes[2]);
+    if (roles_[pid] == 0) {
+      return true;  // a PID the walk does not follow
+    }
+    // Most packets: the video PID's next piece of payload, without adaptation field (so without a
+    // clock reference), unscrambled, its counter one on, within a PES packet's payload. Taken as
+    // OnVideoPacket would take it.
+    const auto counter = static_cast<int>(bytes[3] & 0x0F);
+    if ((roles_[pid] & (kRoleVideo | kRoleTable)) == kRoleVideo && packet.size == kTsPacketBytes &&
+        (bytes[1] & 0xC0) == 0 && (bytes[3] & 0xF0) == 0x10 && last_counter_ >= 0 &&
+        counter == ((last_counter_ + 1) & 0x0F) && pes_ == Pes::kPayload &&
+        pes_left_ > kTsPacketBytes) {
+      last_counter_ = counter;
+      ++counts_.video_packets;
+      constexpr size_t kPayload = kTsPacketBytes - kTsHeaderBytes;
+      if (pes_left_ != UINT64_MAX) {
+        pes_left_ -= kPayload;
+      }
+      const uint64_t position = packet.position + kTsHeaderBytes;
+      return sink.OnVideoBytes(bytes + kTsHeaderBytes, kPayload, position, position);
+    }
+  }
+  return OnPacketAnyCase(packet, sink);
+}
+
+bool TsWalker::OnPacketAnyCase(const TsPacketReader::Packet& packet, TsPayloadSink& sink) {
   const TsPacketHeader header = ParseTsPacketHeader(packet.bytes, packet.size);
   if (!header.valid || header.transport_error) {
     return true;  // its header cannot be trusted: as good as lost

@@ -22,6 +22,9 @@ namespace quadrel {
 // file, at least two) follow each other at the packet spacing. The bytes in between are skipped.
 class TsPacketReader {
 public:
+  // Packets fetched ahead of the one read: the memory's latency then falls on the prefetch.
+  static constexpr uint32_t kPrefetchPackets = 32;
+
   enum class Step { kPacket, kEnd, kStopped, kReadFailed };
   struct Packet {
     uint64_t position = 0;           // file position of the sync byte
@@ -37,10 +40,26 @@ public:
                  bool in_step, std::function<bool(uint64_t)> stop_requested);
 
   // The next packet. Its bytes stay valid until the next call or the next use of the source.
-  Step Next(Packet& packet);
+  Step Next(Packet& packet) {
+    // The usual case: in step, and the packet with the next one's sync byte in the source's
+    // stretch (so not at the end of the file).
+    if (!searching_ && position_ < end_) {
+      const uint8_t* bytes = source_.Held(position_, packet_size_ + 1);
+      if (bytes != nullptr && bytes[0] == kTsSyncByte && bytes[packet_size_] == kTsSyncByte) {
+        source_.Prefetch(position_ + kPrefetchPackets * packet_size_);
+        packet = {position_, bytes, kTsPacketBytes, damaged_};
+        damaged_ = false;
+        position_ += packet_size_;
+        return Step::kPacket;
+      }
+    }
+    return NextAnyCase(packet);
+  }
   uint64_t position() const { return position_; }
 
 private:
+  // Next, whatever the case: a packet across the stretch's end or at the end of the file, damage.
+  Step NextAnyCase(Packet& packet);
   // Moves position_ to the next place where sync bytes run: kPacket when found.
   Step Resync(uint64_t from);
 
@@ -125,6 +144,8 @@ private:
 
   // One packet; false when the sink stopped the walk.
   bool OnPacket(const TsPacketReader::Packet& packet, TsPayloadSink& sink);
+  // OnPacket, whatever the packet holds.
+  [[gnu::noinline]] bool OnPacketAnyCase(const TsPacketReader::Packet& packet, TsPayloadSink& sink);
   bool OnVideoPacket(const TsPacketHeader& header, const TsPacketReader::Packet& packet,
                      TsPayloadSink& sink);
   // The video packet's payload through the PES state; false when the sink stopped the walk.

@@ -9,6 +9,9 @@
 #include <thread>
 #include <utility>
 
+#include "core/io/platform/FileView.h"
+#include "core/io/platform/LargeFile.h"
+
 namespace quadrel {
 namespace {
 
@@ -97,42 +100,105 @@ private:
   std::thread thread_;
 };
 
-ByteSource::ByteSource(File& file, uint64_t file_size, size_t block_size, bool read_ahead)
+ByteSource::ByteSource(File& file, uint64_t file_size, const ReadSettings& settings)
     : file_(file),
       size_(file_size),
-      block_size_(std::clamp<size_t>(block_size, 1, kMaxRead)),
-      read_ahead_(read_ahead) {}
+      block_size_(std::clamp<size_t>(settings.block_size, 1, kMaxRead)),
+      read_ahead_(settings.read_ahead),
+      window_size_(settings.window_size) {
+  if (window_size_ > 0) {
+    // Whole units of the platform's view offsets: every window then starts on one.
+    const size_t unit = ViewGranularity();
+    window_size_ = std::max(unit, (window_size_ + unit - 1) / unit * unit);
+  }
+}
 
-ByteSource::~ByteSource() = default;
+ByteSource::~ByteSource() {
+  if (view_) {
+    UnmapView(*view_);
+  }
+}
 
 bool ByteSource::Allocate() {
   ahead_.reset();
+  StopMapping();
+  failed_ = false;
+  // Kept for a mapping that is refused; its pages cost nothing while it is not used.
   buffer_.reset(new (std::nothrow) uint8_t[block_size_]);
+  data_ = buffer_.get();
   start_ = end_ = 0;
   if (buffer_ == nullptr) {
     return false;
   }
-  if (read_ahead_) {
-    // Without the memory or a thread for it the source reads as it would without read-ahead.
-    std::unique_ptr<uint8_t[]> second(new (std::nothrow) uint8_t[block_size_]);
-    if (second) {
-      try {
-        ahead_ = std::make_unique<ReadAhead>(file_, std::move(second));
-      } catch (const std::exception&) {
-        ahead_.reset();
-      }
-    }
+  if (window_size_ > 0 && file_.file_ != nullptr && size_ > 0) {
+    view_ = std::make_unique<FileView>();
+  } else {
+    StartReadAhead();
   }
   return true;
 }
 
-std::span<const uint8_t> ByteSource::ViewAfterRefill(uint64_t position, uint64_t max) {
-  if (failed_ || position >= size_ || !buffer_ || max == 0) {
+void ByteSource::StartReadAhead() {
+  if (!read_ahead_ || ahead_) {
+    return;
+  }
+  // Without the memory or a thread for it the source reads as it would without read-ahead.
+  std::unique_ptr<uint8_t[]> second(new (std::nothrow) uint8_t[block_size_]);
+  if (second) {
+    try {
+      ahead_ = std::make_unique<ReadAhead>(file_, std::move(second));
+    } catch (const std::exception&) {
+      ahead_.reset();
+    }
+  }
+}
+
+void ByteSource::StopMapping() {
+  if (view_) {
+    UnmapView(*view_);
+    view_.reset();
+  }
+  lost_ = nullptr;
+  data_ = buffer_.get();
+  start_ = end_ = 0;
+}
+
+std::span<const uint8_t> ByteSource::ViewAfterMove(uint64_t position, uint64_t max) {
+  if (failed() || position >= size_ || !buffer_ || max == 0) {
     return {};
   }
+  if (!(view_ && MoveWindow(position)) && !ReadBlock(position)) {
+    return {};
+  }
+  return {data_ + (position - start_),
+          static_cast<size_t>(std::min<uint64_t>(end_ - position, max))};
+}
+
+bool ByteSource::MoveWindow(uint64_t position) {
+  FileView& view = *view_;
+  if (view.data == nullptr || position < view.offset || position - view.offset >= view.length) {
+    const uint64_t offset = position / window_size_ * window_size_;
+    const auto length = static_cast<size_t>(std::min<uint64_t>(window_size_, size_ - offset));
+    if (MapView(*file_.file_, offset, length, view) != 0) {
+      StopMapping();  // a file that cannot be mapped is read instead
+      StartReadAhead();
+      return false;
+    }
+    lost_ = view.lost;
+  }
+  // The block of `position`, as far as it lies in the window.
+  const uint64_t block = position / block_size_ * block_size_;
+  start_ = std::max(block, view.offset);
+  end_ = std::min(block + block_size_, view.offset + view.length);
+  data_ = view.data + (start_ - view.offset);
+  return true;
+}
+
+bool ByteSource::ReadBlock(uint64_t position) {
   start_ = end_ = position;
   uint32_t n = 0;
   const auto taken = ahead_ ? ahead_->Take(position, buffer_) : std::nullopt;
+  data_ = buffer_.get();  // the block read ahead comes in its own buffer
   if (taken) {
     start_ = taken->first;  // the block read ahead holds the position
     n = taken->second;
@@ -143,17 +209,16 @@ std::span<const uint8_t> ByteSource::ViewAfterRefill(uint64_t position, uint64_t
   if (n == 0 || position >= start_ + n) {
     failed_ = true;
     start_ = end_ = 0;
-    return {};
+    return false;
   }
   end_ = start_ + n;
   if (ahead_ && end_ < size_) {
     ahead_->Start(end_, static_cast<uint32_t>(std::min<uint64_t>(block_size_, size_ - end_)));
   }
-  const uint64_t offset = position - start_;
-  return {buffer_.get() + offset, static_cast<size_t>(std::min<uint64_t>(end_ - position, max))};
+  return true;
 }
 
-size_t ByteSource::CopyAcrossRefills(uint64_t position, uint8_t* out, size_t count) {
+size_t ByteSource::CopyAcrossMoves(uint64_t position, uint8_t* out, size_t count) {
   size_t done = 0;
   while (done < count) {
     const auto view = View(position + done, count - done);
@@ -167,14 +232,19 @@ size_t ByteSource::CopyAcrossRefills(uint64_t position, uint8_t* out, size_t cou
 }
 
 size_t ByteSource::CopyAside(uint64_t position, uint8_t* out, size_t count) {
-  if (position >= start_ && position + count <= end_) {
-    std::memcpy(out, buffer_.get() + (position - start_), count);
-    return count;
-  }
-  if (failed_ || position >= size_) {
+  if (failed() || position >= size_) {
     return 0;
   }
   count = static_cast<size_t>(std::min<uint64_t>(count, size_ - position));
+  if (position >= start_ && position + count <= end_) {
+    std::memcpy(out, data_ + (position - start_), count);
+    return count;
+  }
+  if (view_ && view_->data != nullptr && position >= view_->offset &&
+      position + count <= view_->offset + view_->length) {
+    std::memcpy(out, view_->data + (position - view_->offset), count);
+    return count;
+  }
   const uint32_t n = file_.ReadAt(position, out, static_cast<uint32_t>(count));
   if (n == 0) {
     failed_ = true;

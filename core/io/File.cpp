@@ -47,15 +47,12 @@ uint64_t File::size() const {
   return file_ ? file_->size : 0;
 }
 
-std::optional<uint64_t> File::CurrentSize() {
-  if (!file_) {
+std::optional<uint64_t> File::CurrentSize() const {
+  uint64_t size = 0;
+  if (!file_ || SizeNow(*file_, size) != 0) {
     return std::nullopt;
   }
-  const int64_t end = Seek(*file_, 0, SeekOrigin::kEnd);
-  if (end < 0) {
-    return std::nullopt;
-  }
-  return static_cast<uint64_t>(end);
+  return size;
 }
 
 uint32_t File::ReadAt(uint64_t position, void* buffer, uint32_t count) {

@@ -44,7 +44,8 @@ public:
   uint64_t size() const;
 
   // The size the file has now (the file may have changed since the open); nullopt on failure.
-  std::optional<uint64_t> CurrentSize();
+  // Safe beside positioned reads and writes on other threads.
+  std::optional<uint64_t> CurrentSize() const;
 
   // Reads up to `count` bytes at `position` (a positioned read: the file pointer is neither used
   // nor moved): the bytes read, fewer at the end of the file, 0 on failure.
@@ -88,6 +89,8 @@ public:
   static bool SyncFolderOf(const std::string& path);
 
 private:
+  friend class ByteSource;  // maps views of the file's bytes (platform/FileView.h)
+
   std::unique_ptr<LargeFile> file_;  // the platform's record; empty when nothing is open
 };
 

@@ -10,25 +10,6 @@ namespace {
 // A window can only match where the raw byte four before byte 7 is kSequenceHeaderCode:
 // reducing a byte never yields 0xB3.
 
-// The first index i in [from, to) with data[i] == 0xB3 and data[i - 1] == 0x01, or `to`. `from`
-// is at least 1. (glibc's memchr outruns a hand-written SSE2 search for the pair.)
-size_t FindOneThenB3(const uint8_t* data, size_t from, size_t to) {
-  size_t i = from;
-  while (i < to) {
-    const auto* hit =
-        static_cast<const uint8_t*>(std::memchr(data + i, kSequenceHeaderCode, to - i));
-    if (hit == nullptr) {
-      return to;
-    }
-    i = static_cast<size_t>(hit - data);
-    if (data[i - 1] == 0x01) {
-      return i;
-    }
-    ++i;
-  }
-  return to;
-}
-
 }  // namespace
 
 HeaderMatcher::HeaderMatcher(const std::array<uint8_t, 8>& pattern) : pattern_(pattern) {
@@ -86,17 +67,9 @@ bool HeaderMatcher::TestCandidate(uint64_t index, MatchSink& sink) {
   return sink.OnMatch(match);
 }
 
-bool HeaderMatcher::Feed(const uint8_t* data, size_t count, uint64_t position, MatchSink& sink) {
+bool HeaderMatcher::FeedAnyCase(const uint8_t* data, size_t count, uint64_t position,
+                                MatchSink& sink) {
   if (count == 0) {
-    return true;
-  }
-  // A piece with no 0xB3 in it, after a tail whose last four bytes hold none, can hold no
-  // candidate: the window moves on with the piece's last seven bytes as they stand. (Transport
-  // packets feed short pieces, most of them such.)
-  if (count >= tail_.size() && std::memchr(tail_.data() + 3, kSequenceHeaderCode, 4) == nullptr &&
-      std::memchr(data, kSequenceHeaderCode, count) == nullptr) {
-    std::memcpy(tail_.data(), data + count - tail_.size(), tail_.size());
-    fed_ += count;
     return true;
   }
   data_ = data;

@@ -8,12 +8,17 @@
 // split between two payloads is found at its byte 7 in the later one.
 //
 // Feed follows that rule exactly but jumps from one "01 B3" pair to the next instead of moving
-// the window over every byte. A small value type; one thread.
+// the window over every byte (a header can only match where the window holds 01 B3 at its
+// bytes 2 and 3), and passes over a piece without such a pair in one search. A small value type;
+// one thread.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "core/mpeg/StartCodes.h"
 
 namespace quadrel {
 
@@ -38,13 +43,55 @@ public:
   // one after another in the file). False when the sink stopped it.
   // Pieces need not follow each other in the file: the match position is the file position of
   // byte 7 in the piece that holds it, wherever the earlier bytes lay.
-  bool Feed(const uint8_t* data, size_t count, uint64_t position, MatchSink& sink);
+  bool Feed(const uint8_t* data, size_t count, uint64_t position, MatchSink& sink) {
+    // A piece in which no 0xB3 stands right after 01 (in the window: after the tail's last byte
+    // for its first one), after a tail that holds no such pair among its last four bytes either,
+    // holds no candidate: the window moves on with the piece's last seven bytes as they stand.
+    // (Transport packets feed short pieces, nearly all of them such.)
+    if (count >= tail_.size() && !TailHoldsCandidate() &&
+        !(data[0] == kSequenceHeaderCode && tail_[6] == 0x01) &&
+        FindOneThenB3(data, 1, count - 4) == count - 4) {
+      std::memcpy(tail_.data(), data + count - tail_.size(), tail_.size());
+      fed_ += count;
+      return true;
+    }
+    return FeedAnyCase(data, count, position, sink);
+  }
 
   // Forgets the bytes fed so far, as at a break in the stream: the window holds zeros again, so
   // no header is assembled from bytes on both sides of the break.
   void Reset() { tail_ = {}; }
 
 private:
+  // The first index i in [from, to) with data[i] == 0xB3 and data[i - 1] == 0x01, or `to`.
+  // `from` is at least 1. (glibc's memchr outruns a hand-written SSE2 search for the pair: 0xB3
+  // comes about once in 256 bytes of coded video, the pair once in 64 KiB.)
+  static size_t FindOneThenB3(const uint8_t* data, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      const auto* hit =
+          static_cast<const uint8_t*>(std::memchr(data + i, kSequenceHeaderCode, to - i));
+      if (hit == nullptr) {
+        return to;
+      }
+      i = static_cast<size_t>(hit - data);
+      if (data[i - 1] == 0x01) {
+        return i;
+      }
+    }
+    return to;
+  }
+
+  // Whether a header whose 0xB3 the tail holds (after 01) may end in the next piece.
+  bool TailHoldsCandidate() const {
+    for (size_t i = 3; i < tail_.size(); ++i) {
+      if (tail_[i] == kSequenceHeaderCode && tail_[i - 1] == 0x01) {
+        return true;
+      }
+    }
+    return false;
+  }
+  // Feed, whatever the piece holds.
+  bool FeedAnyCase(const uint8_t* data, size_t count, uint64_t position, MatchSink& sink);
   // The window's value of the byte with stream index `index` while a piece is fed.
   uint8_t WindowValue(uint64_t index) const;
   // Tests the header whose byte 7 has stream index `index` (its 0xB3 stands four before).

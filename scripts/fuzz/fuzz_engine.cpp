@@ -3,7 +3,8 @@
 //   byte 0: bit 0 area search, bit 1 header-list mode, bit 2 stop at the abort poll given by
 //           bits 3-7 (a stop requested part way);
 //   byte 1: low four bits the target aspect, bits 4-5 the read block size (1 MiB, 65,535, 4096
-//           or 7 bytes, the last for inputs up to 8 KiB: results must not depend on it);
+//           or 7 bytes, the last for inputs up to 8 KiB), bits 6-7 how the video is read (mapped
+//           windows of 4 MiB, 4 KiB or 64 KiB, or reads alone): results must not depend on them;
 //   byte 2: the header search limit (255 stands for the usual 256).
 // After each run the engine's properties are checked (tests/hardening/EngineProperties.h, for
 // MPEG video or H.264 as the container layer takes the file); a
@@ -49,6 +50,7 @@ private:
 };
 
 constexpr size_t kBlockSizes[] = {kDefaultReadBlockSize, 65535, 4096, 7};
+constexpr size_t kWindowSizes[] = {kDefaultMapWindowSize, 4096, 65536, 0};
 
 // Whether the engine takes the video of the file for H.264: as the container layer opens it.
 bool TakenForAvc(const std::string& path) {
@@ -97,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (block < 4096 && length > 8192) {
     block = 4096;
   }
-  const int32_t rc = RewriteAspect(job, hooks, limit, block);
+  const size_t window = kWindowSizes[(options >> 6) & 3];
+  const int32_t rc = RewriteAspect(job, hooks, limit, block, window);
   fuzz::StopWatching();
 
   test::EngineRun run;
@@ -126,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     again.target_aspect = (job.target_aspect + 1) & 0x0F;
     QuietHooks quiet(0);
     fuzz::WatchFile(video, length);
-    const int32_t second = RewriteAspect(again, quiet, limit, block);
+    const int32_t second = RewriteAspect(again, quiet, limit, block, window);
     fuzz::StopWatching();
     if (second != RC_DONE && second != RC_NO_START_CODE && second != RC_SEARCH_LIMIT &&
         !(run.avc && test::IsAvcRefusal(second))) {

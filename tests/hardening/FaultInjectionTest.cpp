@@ -16,7 +16,8 @@ namespace quadrel::test {
 namespace {
 
 // The failure a fault of each kind on each file may give: on the video a read fails the walk (-1),
-// a write or sync the change (-7); on the backup file (and its folder) every step fails it (-6).
+// a write or sync the change (-7); on the backup file (and its folder) every step fails it (-6). A
+// mapping that is refused fails nothing: the video is read instead.
 std::set<int32_t> FailuresOf(FileOp op, const std::string& file_name) {
   const bool video = file_name.ends_with(".mpg");
   switch (op) {
@@ -33,6 +34,7 @@ std::set<int32_t> FailuresOf(FileOp op, const std::string& file_name) {
     case FileOp::kClose:
     case FileOp::kRemove:
     case FileOp::kTruncate:
+    case FileOp::kMap:
       return {};
   }
   return {};
@@ -47,13 +49,15 @@ protected:
   };
 
   // Converts `original` once without a fault, then once per operation with that operation
-  // failing (and failing for good from there on), and checks each outcome.
-  Totals InjectEveryFault(const Bytes& original, size_t block) {
+  // failing (and failing for good from there on), and checks each outcome. The video is read in
+  // blocks of `block`, or through mapped windows of `window` when that is not 0.
+  Totals InjectEveryFault(const Bytes& original, size_t block, size_t window) {
     const std::string video = dir_.File("clip.mpg");
     const std::string backup = SidePath(video, kBackupFileExtension);
     WriteFile(video, original);
+    std::filesystem::remove(backup);
     FaultPlan counting;
-    const EngineRun clean = RunEngine(video, original, 3, 0, block, true, &counting);
+    const EngineRun clean = RunEngine(video, original, 3, 0, block, true, &counting, window);
     EXPECT_EQ(clean.rc, RC_BACKUP_CREATED);
     EXPECT_EQ(CheckEngineProperties(clean), "");
     const std::string clean_backup = ReadText(backup);
@@ -74,7 +78,7 @@ protected:
           } else {
             faulty.Fail(kind.op, kind.file_name, nth);
           }
-          const EngineRun run = RunEngine(video, original, 3, 0, block, false, &faulty);
+          const EngineRun run = RunEngine(video, original, 3, 0, block, false, &faulty, window);
           ++result.runs;
           EXPECT_EQ(OpenDescriptors(), descriptors) << "a descriptor was left open";
           EXPECT_EQ(CheckEngineProperties(run), "") << "rc " << run.rc;
@@ -82,7 +86,9 @@ protected:
           if (run.rc >= 0) {
             // A fault that did not matter leaves exactly what a clean run leaves.
             ++result.successes;
-            EXPECT_TRUE(kind.op == FileOp::kClose || kind.op == FileOp::kSeek) << "rc " << run.rc;
+            EXPECT_TRUE(kind.op == FileOp::kClose || kind.op == FileOp::kSeek ||
+                        kind.op == FileOp::kMap)
+                << "rc " << run.rc;
             EXPECT_EQ(run.rc, clean.rc);
             EXPECT_TRUE(run.after == clean.after) << FirstDifference(clean.after, run.after);
             EXPECT_EQ(ReadText(backup), clean_backup);
@@ -105,16 +111,16 @@ protected:
       }
     }
     // Each step of the way was met and made to fail.
-    for (const auto& [op, file] :
-         std::vector<std::pair<FileOp, std::string>>{{FileOp::kOpen, "clip.mpg"},
-                                                     {FileOp::kRead, "clip.mpg"},
-                                                     {FileOp::kWrite, "clip.mpg"},
-                                                     {FileOp::kSync, "clip.mpg"},
-                                                     {FileOp::kClose, "clip.mpg"},
-                                                     {FileOp::kCreate, "clip.ini.tmp"},
-                                                     {FileOp::kWrite, "clip.ini.tmp"},
-                                                     {FileOp::kSync, "clip.ini.tmp"},
-                                                     {FileOp::kRename, "clip.ini.tmp"}}) {
+    for (const auto& [op, file] : std::vector<std::pair<FileOp, std::string>>{
+             {FileOp::kOpen, "clip.mpg"},
+             {window == 0 ? FileOp::kRead : FileOp::kMap, "clip.mpg"},
+             {FileOp::kWrite, "clip.mpg"},
+             {FileOp::kSync, "clip.mpg"},
+             {FileOp::kClose, "clip.mpg"},
+             {FileOp::kCreate, "clip.ini.tmp"},
+             {FileOp::kWrite, "clip.ini.tmp"},
+             {FileOp::kSync, "clip.ini.tmp"},
+             {FileOp::kRename, "clip.ini.tmp"}}) {
       EXPECT_GT(counting.Seen(op, file), 0u) << FileOpName(op) << " " << file;
     }
     return result;
@@ -128,11 +134,14 @@ TEST_F(FaultInjectionTest, EveryFaultInAProgramStream) {
   if (sample.empty()) {
     GTEST_SKIP() << "the FFmpeg sample dvd_ntsc_43.mpg is not there";
   }
-  // Blocks of 64 KiB: some 40 reads, so that faults fall before, between and after the matches.
-  const Totals totals = InjectEveryFault(ReadWhole(sample), 65536);
-  RecordProperty("runs", totals.runs);
-  std::printf("program stream: %d faults injected, %d failed as they must, %d did not matter\n",
-              totals.runs, totals.failures, totals.successes);
+  // Blocks of 64 KiB: some 40 reads, so that faults fall before, between and after the matches;
+  // then windows of 64 KiB, each mapping refused in turn (the rest is read instead).
+  for (const size_t window : {size_t{0}, size_t{65536}}) {
+    const Totals totals = InjectEveryFault(ReadWhole(sample), 65536, window);
+    RecordProperty(window == 0 ? "runs" : "mapped runs", totals.runs);
+    std::printf("program stream%s: %d faults injected, %d failed as they must, %d did not matter\n",
+                window == 0 ? "" : ", mapped", totals.runs, totals.failures, totals.successes);
+  }
 }
 
 TEST_F(FaultInjectionTest, EveryFaultInABareStream) {
@@ -142,9 +151,11 @@ TEST_F(FaultInjectionTest, EveryFaultInABareStream) {
     stream = Concat({stream, SequenceHeader(720, 480, 2, 4),
                      PictureData(900 + static_cast<size_t>(i) * 37, static_cast<uint8_t>(i))});
   }
-  const Totals totals = InjectEveryFault(stream, 4096);
-  std::printf("bare stream: %d faults injected, %d failed as they must, %d did not matter\n",
-              totals.runs, totals.failures, totals.successes);
+  for (const size_t window : {size_t{0}, size_t{4096}}) {
+    const Totals totals = InjectEveryFault(stream, 4096, window);
+    std::printf("bare stream%s: %d faults injected, %d failed as they must, %d did not matter\n",
+                window == 0 ? "" : ", mapped", totals.runs, totals.failures, totals.successes);
+  }
 }
 
 // A backup file that must go (a stop before the first match) but whose temporary file cannot be

@@ -54,7 +54,8 @@ inline std::string SidePath(const std::string& video, const char* extension) {
 // engine: the reading afterwards is the test's own), and gathers what the properties need.
 inline EngineRun RunEngine(const std::string& video, const Bytes& before, int32_t target,
                            uint8_t flags = 0, size_t block = kDefaultReadBlockSize,
-                           bool clean = true, FaultPlan* faults = nullptr) {
+                           bool clean = true, FaultPlan* faults = nullptr,
+                           size_t window = kDefaultMapWindowSize) {
   RecordingHooks hooks;
   ConversionJob job;
   job.path = video;
@@ -66,7 +67,7 @@ inline EngineRun RunEngine(const std::string& video, const Bytes& before, int32_
     if (faults != nullptr) {
       scope.emplace(*faults);
     }
-    run.rc = RewriteAspect(job, hooks, kDefaultHeaderSearchLimit, block);
+    run.rc = RewriteAspect(job, hooks, kDefaultHeaderSearchLimit, block, window);
   }
   run.before = before;
   run.after = ReadWhole(video);

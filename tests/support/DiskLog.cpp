@@ -29,6 +29,7 @@ DiskOp::Kind KindOf(const FileEvent& event) {
     case FileOp::kWrite:
     case FileOp::kRead:
     case FileOp::kSeek:
+    case FileOp::kMap:
       break;
   }
   return DiskOp::Kind::kWrite;

@@ -40,6 +40,8 @@ const char* FileOpName(FileOp op) {
       return "truncate";
     case FileOp::kRename:
       return "rename";
+    case FileOp::kMap:
+      return "map";
   }
   return "?";
 }

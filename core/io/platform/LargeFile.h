@@ -40,6 +40,10 @@ int64_t Seek(LargeFile& file, int64_t offset, SeekOrigin origin);
 // Bytes read; 0 on failure and at end of file (then `position` is unchanged).
 uint32_t Read(LargeFile& file, void* buffer, uint32_t count);
 
+// The file's size now (another program may have changed it since the open), without using or
+// moving the OS pointer. 0 on success, 1 on failure.
+int SizeNow(const LargeFile& file, uint64_t& size);
+
 // Bytes written; 0 on failure.
 uint32_t Write(LargeFile& file, const void* buffer, uint32_t count);
 
@@ -107,7 +111,8 @@ enum class FileOp {
   kClose,
   kRemove,
   kTruncate,
-  kRename
+  kRename,
+  kMap  // a view of the file mapped into memory (FileView.h)
 };
 
 // When set, asked before every platform file operation; returning true makes that operation fail

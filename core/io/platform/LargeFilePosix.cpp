@@ -1,5 +1,5 @@
-// LargeFile on POSIX: open(2), lseek(2), read(2), pread(2), write(2), pwrite(2), fsync(2),
-// rename(2), glob(3); sync_file_range(2) on Linux.
+// LargeFile on POSIX: open(2), fstat(2), lseek(2), read(2), pread(2), write(2), pwrite(2),
+// fsync(2), rename(2), glob(3); sync_file_range(2) on Linux.
 #include <fcntl.h>
 #include <glob.h>
 #include <sys/stat.h>
@@ -154,6 +154,15 @@ uint32_t Read(LargeFile& file, void* buffer, uint32_t count) {
       MoveAll(count, [&](uint32_t done) { return ::read(file.handle, out + done, count - done); });
   file.position += total;
   return total;
+}
+
+int SizeNow(const LargeFile& file, uint64_t& size) {
+  struct stat st {};
+  if (::fstat(file.handle, &st) != 0) {
+    return 1;
+  }
+  size = static_cast<uint64_t>(st.st_size);
+  return 0;
 }
 
 uint32_t Write(LargeFile& file, const void* buffer, uint32_t count) {

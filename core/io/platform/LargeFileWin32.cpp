@@ -1,5 +1,6 @@
-// LargeFile on Windows: KERNEL32's CreateFileA, SetFilePointer, ReadFile, WriteFile, CloseHandle,
-// FindFirstFileA, FormatMessageW. Paths are in the ANSI code page, as the programs receive them.
+// LargeFile on Windows: KERNEL32's CreateFileA, SetFilePointer, GetFileSizeEx, ReadFile, WriteFile,
+// CloseHandle, FindFirstFileA, FormatMessageW. Paths are in the ANSI code page, as the programs
+// receive them.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -167,6 +168,15 @@ uint32_t Read(LargeFile& file, void* buffer, uint32_t count) {
   }
   file.position += done;
   return done;
+}
+
+int SizeNow(const LargeFile& file, uint64_t& size) {
+  LARGE_INTEGER now;
+  if (!GetFileSizeEx(file.handle, &now)) {
+    return 1;
+  }
+  size = static_cast<uint64_t>(now.QuadPart);
+  return 0;
 }
 
 uint32_t Write(LargeFile& file, const void* buffer, uint32_t count) {

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,8 +27,9 @@ struct Captured {
   std::string text;  // UTF-8
 };
 
-// The exit code and the bytes written.
-std::pair<int, std::string> RunInProcessRaw(std::vector<std::string> args) {
+// The exit code and the bytes written; the engine reads the video as `read` says.
+std::pair<int, std::string> RunInProcessRaw(std::vector<std::string> args,
+                                            const RunOptions& read = {}) {
   args.insert(args.begin(), "quadrelcmd");
   std::vector<const char*> argv;
   for (const std::string& arg : args)
@@ -36,7 +40,7 @@ std::pair<int, std::string> RunInProcessRaw(std::vector<std::string> args) {
   int exit_code;
   {
     Console console(out, /*terminal=*/false);
-    RunOptions options;
+    RunOptions options = read;
     options.open_wait_ms = 0;
     exit_code = RunProgram(static_cast<int>(argv.size()), argv.data(), console, options);
   }
@@ -47,8 +51,8 @@ std::pair<int, std::string> RunInProcessRaw(std::vector<std::string> args) {
 }
 
 // The exit code and the text of a run whose output is code page 932.
-Captured RunInProcess(std::vector<std::string> args) {
-  auto [exit_code, bytes] = RunInProcessRaw(std::move(args));
+Captured RunInProcess(std::vector<std::string> args, const RunOptions& read = {}) {
+  auto [exit_code, bytes] = RunInProcessRaw(std::move(args), read);
   return {exit_code, test::FromCp932(bytes)};
 }
 
@@ -105,8 +109,9 @@ TEST(ConsoleRun, EngineOpenFailureIsReportedAndExitsWithSix) {
   const test::Bytes before = test::ReadFile(path);
 
   // The engine works on the file the analysis opened. Its reads of the video: the trailing-zero
-  // count, the head, the tail, then the engine's first.
+  // count, the head, the tail, then the engine's first (its mapping refused, it reads).
   test::FaultPlan plan;
+  plan.FailFrom(FileOp::kMap, "clip.mpg");
   plan.Fail(FileOp::kRead, "clip.mpg", 4);
   Captured run;
   {
@@ -118,6 +123,63 @@ TEST(ConsoleRun, EngineOpenFailureIsReportedAndExitsWithSix) {
   EXPECT_TRUE(run.text.ends_with("\n\nファイルオープンエラー(R/W)\nエラー終了(-1)\n")) << run.text;
   EXPECT_EQ(test::FirstDifference(before, test::ReadFile(path)), "equal");
   EXPECT_FALSE(test::FileExists(dir.File("clip.ini")));
+}
+
+// A DVD program stream, a bare stream and a transport stream converted and listed with the video
+// read in blocks of several sizes or through mapped windows of several sizes: the same console
+// output (but for the clock's time texts), and the same video, backup file and header list.
+TEST(ConsoleRun, OutputDoesNotDependOnHowTheVideoIsRead) {
+  struct Way {
+    size_t block;
+    size_t window;
+  };
+  const Way ways[] = {
+      {1048576, kDefaultMapWindowSize}, {1048576, 0}, {4096, 0}, {65536, 4096}, {7, 65536}};
+  for (const char* name : {"dvd_ntsc_43.mpg", "es_mpeg2.m2v", "ts_mpeg2.ts"}) {
+    const std::string sample = test::SamplePath(name);
+    if (sample.empty()) {
+      GTEST_SKIP() << "sample missing; run scripts/make-samples";
+    }
+    struct Result {
+      std::string converted, listed;
+      test::Bytes video, backup, list;
+    };
+    std::optional<Result> first;
+    for (const Way& way : ways) {
+      SCOPED_TRACE(testing::Message()
+                   << name << ", block " << way.block << ", window " << way.window);
+      test::TempDir dir;
+      const std::string path = dir.File(std::string("clip") + std::strrchr(name, '.'));
+      std::filesystem::copy_file(sample, path);
+      RunOptions read;
+      read.read_block_size = way.block;
+      read.map_window_size = way.window;
+      Result result;
+      const Captured converted = RunInProcess({path}, read);
+      const Captured listed = RunInProcess({"-l", path}, read);
+      ASSERT_EQ(converted.exit_code, kExitSuccess);
+      ASSERT_EQ(listed.exit_code, kExitSuccess);
+      // The time texts follow the clock; all else must agree.
+      static const std::regex time_text("経過/残り時間 [0-9]+:[0-9]{2}/約[0-9]+(分|秒)");
+      result.converted = std::regex_replace(converted.text, time_text, "<time>");
+      result.listed = std::regex_replace(listed.text, time_text, "<time>");
+      result.video = test::ReadFile(path);
+      result.backup = test::ReadFile(dir.File("clip.ini"));
+      result.list = test::ReadFile(dir.File("clip.txt"));
+      // Its first line names the video, in a folder of its own each time.
+      const auto line_end = std::find(result.list.begin(), result.list.end(), uint8_t{'\n'});
+      result.list.erase(result.list.begin(), line_end);
+      if (!first) {
+        first = result;
+        continue;
+      }
+      EXPECT_EQ(result.converted, first->converted);
+      EXPECT_EQ(result.listed, first->listed);
+      EXPECT_EQ(test::FirstDifference(first->video, result.video), "equal");
+      EXPECT_TRUE(result.backup == first->backup);
+      EXPECT_TRUE(result.list == first->list);
+    }
+  }
 }
 
 TEST(ConsoleRun, HelpAndVersion) {

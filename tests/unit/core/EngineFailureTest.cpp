@@ -21,8 +21,10 @@ struct Fault {
 
 class EngineFailureTest : public EngineTest {
 protected:
+  // The video is read in blocks, not mapped: the faults of its reads are the ones made to fail.
   Outcome ConvertWithFault(const Bytes& stream, const Fault& fault, uint8_t flags = 0,
                            size_t block_size = kDefaultReadBlockSize) {
+    window_size_ = 0;
     WriteFile(video_path_, stream);
     FaultPlan plan;
     if (fault.sticky) {
@@ -190,11 +192,11 @@ TEST_F(EngineFailureTest, UnusableSideFileName) {
   EXPECT_FALSE(FileExists(dir_.File(".ini")));
 }
 
-// One stream, read in blocks of 7, 4096, 65,535 bytes and 1 MiB: the same matches, side files,
-// video bytes and hook calls. The program stream mixes MPEG-1 and MPEG-2 packs, both packet
-// syntaxes, headers split between video packets with decoys between them, zero stuffing, and
-// packets of every size up to the longest.
-TEST_F(EngineFailureTest, ResultsDoNotDependOnTheReadBlockSize) {
+// One stream, read in blocks of 7, 4096, 65,535 bytes and 1 MiB, and through mapped windows of
+// several sizes: the same matches, side files, video bytes and hook calls. The program stream
+// mixes MPEG-1 and MPEG-2 packs, both packet syntaxes, headers split between video packets with
+// decoys between them, zero stuffing, and packets of every size up to the longest.
+TEST_F(EngineFailureTest, ResultsDoNotDependOnTheReadBlockOrWindowSize) {
   const Bytes header = Header43();
   StreamBuilder ps;
   std::vector<uint64_t> expected;
@@ -253,10 +255,11 @@ TEST_F(EngineFailureTest, ResultsDoNotDependOnTheReadBlockSize) {
     for (const uint8_t flags : {uint8_t{0}, FLAG_LIST_HEADERS, FLAG_AREA_SEARCH}) {
       SCOPED_TRACE(testing::Message() << stream.name << ", flags " << int{flags});
       std::optional<Outcome> reference;
-      for (const size_t block : {size_t{1048576}, size_t{65535}, size_t{4096}, size_t{7}}) {
-        SCOPED_TRACE(testing::Message() << "block " << block);
+      for (const ReadWay& way : kReadWays) {
+        SCOPED_TRACE(Describe(way));
         RemoveSideFiles();
-        const Outcome out = Convert(stream.bytes, 3, flags, 256, block);
+        window_size_ = way.window;
+        const Outcome out = Convert(stream.bytes, 3, flags, 256, way.block);
         if (!reference) {
           reference = out;
           ASSERT_EQ(out.rc, flags & FLAG_LIST_HEADERS ? RC_DONE : RC_BACKUP_CREATED);
@@ -278,8 +281,8 @@ TEST_F(EngineFailureTest, ResultsDoNotDependOnTheReadBlockSize) {
 }
 
 // Damaged streams (bytes overwritten with start-code-like values, files cut short) take the same
-// path whatever the read block size, and never read or write outside the file.
-TEST_F(EngineFailureTest, DamagedStreamsGiveTheSameResultsAtEveryBlockSize) {
+// path whatever the read block or window size, and never read or write outside the file.
+TEST_F(EngineFailureTest, DamagedStreamsGiveTheSameResultsAtEveryBlockOrWindowSize) {
   StreamBuilder s;
   for (int i = 0; i < 12; ++i) {
     const bool mpeg1 = i % 2 == 0;
@@ -310,20 +313,23 @@ TEST_F(EngineFailureTest, DamagedStreamsGiveTheSameResultsAtEveryBlockSize) {
     for (const uint8_t flags : {uint8_t{0}, FLAG_AREA_SEARCH, FLAG_LIST_HEADERS}) {
       SCOPED_TRACE(testing::Message() << "round " << round << ", flags " << int{flags});
       std::optional<Outcome> reference;
-      for (const size_t block : {size_t{1048576}, size_t{4096}, size_t{7}}) {
+      for (const ReadWay& way : {ReadWay{1048576, 0}, ReadWay{4096, 0}, ReadWay{7, 0},
+                                 ReadWay{1048576, 4096}, ReadWay{7, 65536}}) {
+        SCOPED_TRACE(Describe(way));
         RemoveSideFiles();
-        const Outcome out = Convert(stream, 3, flags, 64, block);
+        window_size_ = way.window;
+        const Outcome out = Convert(stream, 3, flags, 64, way.block);
         EXPECT_EQ(out.video.size(), stream.size());
         if (!reference) {
           reference = out;
           continue;
         }
-        EXPECT_EQ(out.rc, reference->rc) << "block " << block;
-        EXPECT_EQ(out.fail_position, reference->fail_position) << "block " << block;
-        EXPECT_TRUE(out.video == reference->video) << "block " << block;
-        EXPECT_EQ(out.backup, reference->backup) << "block " << block;
-        EXPECT_EQ(out.list, reference->list) << "block " << block;
-        EXPECT_EQ(out.log, reference->log) << "block " << block;
+        EXPECT_EQ(out.rc, reference->rc);
+        EXPECT_EQ(out.fail_position, reference->fail_position);
+        EXPECT_TRUE(out.video == reference->video);
+        EXPECT_EQ(out.backup, reference->backup);
+        EXPECT_EQ(out.list, reference->list);
+        EXPECT_EQ(out.log, reference->log);
       }
     }
   }

@@ -129,9 +129,10 @@ class EnginePropertyTest : public EngineTest {
 protected:
   // Runs the engine on `stream` and checks every property; returns the run.
   EngineRun RunAndCheck(const Bytes& stream, int target, uint8_t flags, uint32_t limit,
-                        size_t block) {
+                        const ReadWay& way) {
     RemoveSideFiles();
-    const Outcome out = Convert(stream, target, flags, limit, block);
+    window_size_ = way.window;
+    const Outcome out = Convert(stream, target, flags, limit, way.block);
     EngineRun run;
     run.before = stream;
     run.after = out.video;
@@ -150,7 +151,6 @@ protected:
 };
 
 TEST_F(EnginePropertyTest, HoldOverGeneratedStreams) {
-  const size_t blocks[] = {kDefaultReadBlockSize, 4096, 7};
   const uint32_t limits[] = {0, 1, 2, 16, 256};
   int converted = 0;
   for (uint32_t seed = 1; seed <= 150; ++seed) {
@@ -161,13 +161,13 @@ TEST_F(EnginePropertyTest, HoldOverGeneratedStreams) {
       maker.Damage(stream);
     }
     const int target = static_cast<int>(maker.Next(16));
-    const size_t block = blocks[maker.Next(3)];
+    const ReadWay& way = kReadWays[maker.Next(static_cast<uint32_t>(std::size(kReadWays)))];
     const uint32_t limit = limits[maker.Next(5)];
     for (const uint8_t flags : {uint8_t{0}, FLAG_AREA_SEARCH, FLAG_LIST_HEADERS}) {
       SCOPED_TRACE(testing::Message()
                    << "seed " << seed << (damaged ? " (damaged)" : "") << ", flags " << int{flags}
-                   << ", block " << block << ", limit " << limit);
-      const EngineRun run = RunAndCheck(stream, target, flags, limit, block);
+                   << ", " << Describe(way) << ", limit " << limit);
+      const EngineRun run = RunAndCheck(stream, target, flags, limit, way);
       converted += run.backup.has_value() ? 1 : 0;
       if (HasFatalFailure() || HasNonfatalFailure()) {
         return;  // one seed's report is enough to go on
@@ -194,7 +194,8 @@ TEST_F(EnginePropertyTest, HoldAcrossManyBatches) {
   }
   for (const auto& [stream, positions] :
        {std::pair{bare, expected}, std::pair{ps.bytes(), ps_expected}}) {
-    const EngineRun run = RunAndCheck(stream, 3, 0, 256, kDefaultReadBlockSize);
+    const EngineRun run =
+        RunAndCheck(stream, 3, 0, 256, ReadWay{kDefaultReadBlockSize, kDefaultMapWindowSize});
     EXPECT_EQ(run.rc, RC_BACKUP_CREATED);
     ASSERT_TRUE(run.backup.has_value());
     EXPECT_EQ(run.backup->positions, positions);

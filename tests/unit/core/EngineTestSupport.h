@@ -25,6 +25,25 @@ inline Bytes Header43() {
   return SequenceHeader(720, 480, 2, 4);
 }
 
+// A way for the engine to read the video: in blocks of `block` bytes, or through mapped windows of
+// `window` bytes (rounded up to the platform's unit: a page, 64 KiB on Windows) that hand on at
+// most `block` bytes at a time. Results never depend on it.
+struct ReadWay {
+  size_t block = kDefaultReadBlockSize;
+  size_t window = 0;  // 0: read in blocks, never mapped
+};
+
+// Reads of several sizes, then windows of several sizes with blocks of several sizes within them.
+inline constexpr ReadWay kReadWays[] = {
+    {1048576, 0},    {65535, 0},     {4096, 0}, {7, 0}, {1048576, kDefaultMapWindowSize},
+    {1048576, 4096}, {65535, 65536}, {7, 4096},
+};
+
+inline std::string Describe(const ReadWay& way) {
+  return "block " + std::to_string(way.block) +
+         (way.window == 0 ? ", read" : ", window " + std::to_string(way.window));
+}
+
 struct Outcome {
   int32_t rc = 0;
   uint64_t fail_position = 0;
@@ -95,7 +114,7 @@ protected:
     job.flags = flags;
     job.fail_position = 0;
     Outcome outcome;
-    outcome.rc = RewriteAspect(job, used, limit, block_size);
+    outcome.rc = RewriteAspect(job, used, limit, block_size, window_size_);
     outcome.fail_position = job.fail_position;
     outcome.headers_left = job.headers_left;
     outcome.video = ReadFile(video_path_);
@@ -121,6 +140,8 @@ protected:
 
   TempDir dir_;
   std::string video_path_ = dir_.File("clip.mpg");
+  // The engine's mapped windows (0: it reads the video in blocks instead).
+  size_t window_size_ = kDefaultMapWindowSize;
 };
 
 }  // namespace quadrel::test

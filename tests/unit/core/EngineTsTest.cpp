@@ -147,8 +147,9 @@ TEST_F(EngineTs, AFileBeginningInsideAPacketIsWalkedFromItsFirstWholePacket) {
   }
 }
 
-// The same stream through reads of every size gives the same side files and bytes.
-TEST_F(EngineTs, ResultsDoNotDependOnTheReadSize) {
+// The same stream through reads and mapped windows of every size gives the same side files,
+// bytes and hook calls.
+TEST_F(EngineTs, ResultsDoNotDependOnTheReadOrWindowSize) {
   TsBuilder ts(TsFormat::kM2ts192);
   StartWithTablesAndAHeader(ts);
   const Bytes header = Header43();
@@ -163,14 +164,16 @@ TEST_F(EngineTs, ResultsDoNotDependOnTheReadSize) {
   ASSERT_EQ(whole.rc, RC_BACKUP_CREATED);
   RemoveSideFiles();
   const Outcome listed = Convert(ts.bytes(), 3, FLAG_LIST_HEADERS);
-  for (const size_t block : {size_t{7}, size_t{4096}, size_t{65535}}) {
-    SCOPED_TRACE(block);
+  for (const ReadWay& way : kReadWays) {
+    SCOPED_TRACE(Describe(way));
     RemoveSideFiles();
-    const Outcome out = Convert(ts.bytes(), 3, 0, kDefaultHeaderSearchLimit, block);
+    window_size_ = way.window;
+    const Outcome out = Convert(ts.bytes(), 3, 0, kDefaultHeaderSearchLimit, way.block);
     EXPECT_EQ(out.backup, whole.backup);
     EXPECT_EQ(FirstDifference(whole.video, out.video), "equal");
+    EXPECT_EQ(out.log, whole.log);
     RemoveSideFiles();
-    EXPECT_EQ(Convert(ts.bytes(), 3, FLAG_LIST_HEADERS, kDefaultHeaderSearchLimit, block).list,
+    EXPECT_EQ(Convert(ts.bytes(), 3, FLAG_LIST_HEADERS, kDefaultHeaderSearchLimit, way.block).list,
               listed.list);
   }
 }

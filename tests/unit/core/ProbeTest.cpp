@@ -161,6 +161,72 @@ TEST(ScanStartCodes, TailFindsLastCompletePack) {
   }
 }
 
+// The scan as a four-byte window moved over every byte: forward from a start at zero, the first
+// of each code; backward with the bytes past the end as zeros, the last complete pack above index
+// 0. The scan jumps from one 01 to the next and must find exactly what this finds.
+struct WindowScan {
+  int64_t first_pack = -1;
+  int64_t first_extension = -1;
+  int64_t last_pack = -1;
+};
+WindowScan ScanByteByByte(const Bytes& head, const Bytes& tail) {
+  WindowScan scan;
+  uint32_t window = 0;
+  for (size_t i = 0; i < head.size(); ++i) {
+    window = window << 8 | head[i];
+    const int64_t position = static_cast<int64_t>(i) - 3;
+    if (window == 0x000001BA && scan.first_pack == -1 && position + 4 >= 0 &&
+        position + 9 <= static_cast<int64_t>(head.size())) {
+      scan.first_pack = position;
+    }
+    if (window == 0x000001B5 && scan.first_extension == -1) {
+      scan.first_extension = position;
+    }
+  }
+  window = 0;
+  for (size_t k = tail.size(); k-- > 1;) {
+    window = window >> 8 | static_cast<uint32_t>(tail[k]) << 24;
+    if (window == 0x000001BA && scan.last_pack == -1 &&
+        static_cast<int64_t>(k) + 9 <= static_cast<int64_t>(tail.size())) {
+      scan.last_pack = static_cast<int64_t>(k);
+    }
+  }
+  return scan;
+}
+
+TEST(ScanStartCodes, FindsWhatAByteByByteWindowFinds) {
+  // Bytes drawn mostly from start-code pieces, so that codes, cut codes and near misses abound,
+  // at the edges of the buffers too.
+  const uint8_t pieces[] = {0x00, 0x00, 0x00, 0x01, 0xBA, 0xB5, 0xB8, 0xB3, 0x44};
+  uint32_t seed = 5;
+  const auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  const auto bytes = [&](size_t count) {
+    Bytes out(count);
+    for (uint8_t& b : out) {
+      b = pieces[next(sizeof pieces)];
+    }
+    return out;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    SCOPED_TRACE(round);
+    const Bytes head = bytes(next(round % 10 == 0 ? 4000 : 40));
+    const Bytes tail = bytes(next(round % 10 == 0 ? 4000 : 40));
+    const ProbeResult r = Probe(head, tail).result;
+    const WindowScan expected = ScanByteByByte(head, tail);
+    // The forward scan may stop once everything it looks for was found: then only the firsts
+    // count, which the byte-by-byte scan gives as well.
+    EXPECT_EQ(r.first_pack, expected.first_pack);
+    EXPECT_EQ(r.first_extension, expected.first_extension);
+    EXPECT_EQ(r.last_pack, expected.last_pack);
+    if (HasFailure()) {
+      return;
+    }
+  }
+}
+
 TEST(DeriveStreamInfo, VersionAndPlayingTime) {
   const Bytes sequence = Cat({kSequenceCode, kSequenceFields});
   struct Case {
