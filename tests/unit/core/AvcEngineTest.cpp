@@ -190,14 +190,17 @@ TEST_F(AvcEngine, ChangesTheFieldOfEverySpsOfTheFirstOnesSize) {
     EXPECT_EQ(FirstDifference(c.expected.bytes, out.video), "equal");
     ASSERT_EQ(out.backup, BackupOf(c.before, stream));
 
-    // The same whatever the size of the reads.
-    for (const size_t block : {size_t{7}, size_t{4096}, size_t{65535}}) {
-      SCOPED_TRACE(block);
+    // The same whatever the way the video is read (blocks, mapped windows, of any size).
+    for (const ReadWay& way : kReadWays) {
+      SCOPED_TRACE(Describe(way));
       RemoveSideFiles();
-      const Outcome again = Convert(c.before.bytes, 1, 0, kDefaultHeaderSearchLimit, block);
+      window_size_ = way.window;
+      const Outcome again = Convert(c.before.bytes, 1, 0, kDefaultHeaderSearchLimit, way.block);
       EXPECT_EQ(FirstDifference(c.expected.bytes, again.video), "equal");
       EXPECT_EQ(again.backup, out.backup);
+      EXPECT_EQ(again.headers_left, out.headers_left);
     }
+    window_size_ = kDefaultMapWindowSize;
 
     const RestoreResult restored = RestoreFile(video_path_);
     EXPECT_EQ(restored.status, RestoreStatus::kRestored);
