@@ -18,10 +18,31 @@ bool StartsSps(uint8_t header) {
 }
 
 // The first k in [from, to - 1) with data[k] and data[k + 1] both zero, or `to`. (SSE2 where the
-// compiler offers it: sixteen pairs at a time; memchr for one zero byte would stop at every zero.)
+// compiler offers it: sixty-four pairs at a time, then sixteen; memchr for one zero byte would
+// stop at every zero.)
 size_t FindZeroPair(const uint8_t* data, size_t from, size_t to) {
   size_t k = from;
 #if defined(__SSE2__)
+  // Bit j: data[at + j] is zero, for 64 bytes.
+  const auto zeros_at = [data](size_t at) {
+    const __m128i zero = _mm_setzero_si128();
+    uint64_t zeros = 0;
+    for (unsigned part = 0; part < 4; ++part) {
+      const __m128i bytes =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 16 * part));
+      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+      zeros |= uint64_t{mask} << (16 * part);
+    }
+    return zeros;
+  };
+  // A pair that starts at the block's last byte ends in the byte after the block.
+  for (; k + 65 <= to; k += 64) {
+    const uint64_t zeros = zeros_at(k);
+    const uint64_t pairs = zeros & ((zeros >> 1) | (uint64_t{data[k + 64] == 0} << 63));
+    if (pairs != 0) {
+      return k + static_cast<size_t>(std::countr_zero(pairs));
+    }
+  }
   // Bit j: the pair that starts at data[at + j].
   const auto pairs_at = [data](size_t at) {
     const __m128i zero = _mm_setzero_si128();

@@ -92,6 +92,30 @@ TEST(SpsScanner, FindsEverySpsInPiecesOfAnySize) {
   }
 }
 
+// The search looks at many bytes at a time: a start code is found at every offset of a long
+// piece, lone zero bytes before it or not, and a pair of zeros that straddles two of its blocks
+// counts.
+TEST(SpsScanner, FindsAStartCodeAtEveryOffsetOfALongPiece) {
+  const Bytes sps = test::SpsNal(test::SpsSpec{});
+  for (size_t offset = 0; offset <= 200; ++offset) {
+    SCOPED_TRACE(offset);
+    Bytes bytes;
+    for (size_t i = 0; i < offset; ++i) {
+      bytes.push_back(i % 3 == 1 ? 0x00 : 0x55);  // zeros, but never two in a row
+    }
+    bytes.insert(bytes.end(), {0x00, 0x00, 0x01});
+    bytes.insert(bytes.end(), sps.begin(), sps.end());
+    const Bytes rest = test::AnnexB({test::SliceNal(150)});
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    SpsScanner scanner;
+    Collect sink;
+    ASSERT_TRUE(scanner.Feed(bytes.data(), bytes.size(), 0, sink));
+    ASSERT_TRUE(scanner.Break(sink, /*end_of_stream=*/true));
+    EXPECT_EQ(sink.found,
+              (std::vector<Found>{At(bytes, offset + 3, sps.size(), [](size_t i) { return i; })}));
+  }
+}
+
 // At a break the SPS being gathered ends, cut, and no start code is pieced together across it;
 // at the stream's end it ends too (its trailing zeros are not part of it).
 TEST(SpsScanner, BreaksAndTheEndOfTheStream) {
