@@ -213,7 +213,7 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   open_hooks.wait_ms = options.open_wait_ms;
   OpenResult opened = OpenWithRetry(path, open_hooks);
   if (!opened.opened) {
-    // The specified line keeps its blank line after it; the reason comes between them.
+    // The given-up line keeps the blank line after it; the reason comes between them.
     console.Print(Format(Translate(text::kOpenGivenUp), static_cast<int>(opened.open_failures)));
     console.PrintLine(OpenFailureReason(opened.error) + "\n");
     return kExitFailed;

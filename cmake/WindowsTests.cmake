@@ -19,8 +19,8 @@ set(QUADREL_SAMPLES_DIR ${CMAKE_BINARY_DIR}/samples)
 # helpers and no host tools.
 
 add_executable(quadrel_core_tests
-  ${PROJECT_SOURCE_DIR}/tests/unit/core/avc/AspectFieldTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/unit/core/avc/AspectRatiosTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/avc/SarFieldTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/avc/SarTableTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/avc/NalUnitTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/avc/RbspReaderTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/avc/SequenceParameterSetTest.cpp

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/Probe.h"
-#include "core/avc/AspectRatios.h"
+#include "core/avc/SarTable.h"
 #include "core/io/File.h"
 #include "core/io/FileError.h"
 

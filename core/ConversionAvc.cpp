@@ -2,8 +2,8 @@
 // that size gets the target aspect_ratio_idc in place (Conversion.h; the batches and side files
 // are the MPEG conversion's).
 #include "core/Conversion.h"
-#include "core/avc/AspectField.h"
-#include "core/avc/AspectRatios.h"
+#include "core/avc/SarField.h"
+#include "core/avc/SarTable.h"
 
 namespace quadrel {
 namespace {

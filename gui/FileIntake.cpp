@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "core/avc/AspectRatios.h"
+#include "core/avc/SarTable.h"
 #include "core/base/TextFormat.h"
 #include "core/mpeg/CodeTables.h"
 #include "gui/RowJob.h"

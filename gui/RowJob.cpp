@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "core/avc/AspectRatios.h"
+#include "core/avc/SarTable.h"
 #include "core/io/File.h"
 #include "core/mpeg/CodeTables.h"
 #include "gui/ResultTexts.h"

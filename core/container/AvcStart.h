@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "core/avc/AspectField.h"
+#include "core/avc/SarField.h"
 #include "core/avc/SpsScanner.h"
 #include "core/container/TransportStream.h"
 #include "core/container/TsProbe.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/avc/AspectField.h"
 #include "core/avc/NalUnit.h"
+#include "core/avc/SarField.h"
 #include "core/avc/SequenceParameterSet.h"
 #include "core/avc/SpsScanner.h"
 #include "scripts/fuzz/FuzzSupport.h"

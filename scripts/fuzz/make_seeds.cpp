@@ -103,40 +103,40 @@ std::vector<Bytes> Streams() {
 
 // SPS of many forms: field at every bit of a byte, High profile with scaling lists, cropping,
 // Extended_SAR, no aspect info, timing and HRD.
-std::vector<SpsSpec> AvcSpecs() {
-  std::vector<SpsSpec> specs;
+std::vector<SpsFields> AvcSpsVariants() {
+  std::vector<SpsFields> variants;
   for (uint32_t offset = 0; offset < 8; ++offset) {
-    SpsSpec spec;
-    spec.aspect_ratio_idc = static_cast<uint8_t>(offset + 1);
-    specs.push_back(WithAspectAt(spec, offset));
+    SpsFields fields;
+    fields.aspect_ratio_idc = static_cast<uint8_t>(offset + 1);
+    variants.push_back(WithAspectAt(fields, offset));
   }
-  SpsSpec high;
+  SpsFields high;
   high.profile_idc = 100;
   high.scaling_lists = {{1, 2, 3}, {}, {-8}, {}, {}, {}, std::vector<int32_t>(64, 5), {}};
-  high.crop = SpsSpec::Crop{0, 8, 0, 4};
-  high.timing = SpsSpec::Timing{1001, 60000};
-  high.nal_hrd = SpsSpec::Hrd{2, {1000, 4999}};
-  specs.push_back(high);
-  SpsSpec extended;
+  high.crop = SpsFields::Crop{0, 8, 0, 4};
+  high.timing = SpsFields::Timing{1001, 60000};
+  high.nal_hrd = SpsFields::Hrd{2, {1000, 4999}};
+  variants.push_back(high);
+  SpsFields extended;
   extended.aspect_ratio_idc = 255;
   extended.sar_width = 4;
   extended.sar_height = 3;
-  specs.push_back(extended);
-  SpsSpec no_aspect;
+  variants.push_back(extended);
+  SpsFields no_aspect;
   no_aspect.aspect_ratio_idc.reset();
-  specs.push_back(no_aspect);
-  return specs;
+  variants.push_back(no_aspect);
+  return variants;
 }
 
 std::vector<Bytes> AvcStreams() {
   std::vector<Bytes> units;
   TsBuilder ts;
   ts.Pat({{1, 0x1000}}).Pmt(0x1000, 1, 0x100, {{0x1B, 0x100}});
-  for (const SpsSpec& spec : AvcSpecs()) {
+  for (const SpsFields& fields : AvcSpsVariants()) {
     units.push_back(AccessUnitDelimiter());
-    units.push_back(SpsNal(spec));
+    units.push_back(SpsNal(fields));
     units.push_back(SliceNal(200));
-    ts.Pes(0x100, AnnexB({AccessUnitDelimiter(), SpsNal(spec), SliceNal(150)}));
+    ts.Pes(0x100, AnnexB({AccessUnitDelimiter(), SpsNal(fields), SliceNal(150)}));
   }
   return {AnnexB(units), ts.bytes()};
 }
@@ -166,10 +166,11 @@ int main(int argc, char** argv) {
   }
   // SPS: each unit alone (its RBSP read bare too) and the bare stream, in pieces of 1, 7 and 184
   // bytes, to targets 0, 1, 14.
-  for (const SpsSpec& spec : AvcSpecs()) {
+  for (const SpsFields& fields : AvcSpsVariants()) {
     Write(dir / "fuzz_sps" / ("sps" + std::to_string(n++)),
-          Concat({{0x06, 0x0E}, AnnexB({SpsNal(spec)})}));
-    Write(dir / "fuzz_sps" / ("rbsp" + std::to_string(n++)), Concat({{0x00, 0x01}, SpsRbsp(spec)}));
+          Concat({{0x06, 0x0E}, AnnexB({SpsNal(fields)})}));
+    Write(dir / "fuzz_sps" / ("rbsp" + std::to_string(n++)),
+          Concat({{0x00, 0x01}, SpsRbsp(fields)}));
   }
   for (const Bytes& options : {Bytes{0x00, 0x00}, Bytes{0x06, 0x01}, Bytes{0xB7, 0x0E}}) {
     Write(dir / "fuzz_sps" / ("stream" + std::to_string(n++)),

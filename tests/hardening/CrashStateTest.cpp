@@ -260,8 +260,8 @@ protected:
       ASSERT_EQ(write.bytes.size(), 1u);
       ASSERT_EQ(converted.count(write.position), 1u)
           << "the restore wrote at " << write.position << ", which no conversion changed";
-      ASSERT_TRUE(AgreesOutsideField(video[write.position], write.bytes[0],
-                                     fields.at(write.position)))
+      ASSERT_TRUE(
+          AgreesOutsideField(video[write.position], write.bytes[0], fields.at(write.position)))
           << "the restore changed bits outside the aspect field at " << write.position;
     }
     EXPECT_TRUE(ReadWhole(backup_) == state.files.at(backup_)) << "the backup file is only read";
@@ -332,24 +332,24 @@ Bytes MixedTransportStream() {
 
 // H.264: SPS whose aspect_ratio_idc takes a whole byte or parts of two, with 14 and 1 (1440 x
 // 1080), in a bare stream and in a transport stream.
-std::vector<SpsSpec> AvcSpecs() {
-  std::vector<SpsSpec> specs;
+std::vector<SpsFields> AvcSpsVariants() {
+  std::vector<SpsFields> variants;
   for (const uint32_t offset : {0u, 3u, 6u, 1u}) {
-    SpsSpec spec;
-    spec.pic_width_in_mbs_minus1 = 89;
-    spec.pic_height_in_map_units_minus1 = 67;
-    spec.crop = SpsSpec::Crop{0, 0, 0, 4};
-    spec.aspect_ratio_idc = offset == 6 ? 1 : 14;
-    specs.push_back(WithAspectAt(spec, offset));
+    SpsFields fields;
+    fields.pic_width_in_mbs_minus1 = 89;
+    fields.pic_height_in_map_units_minus1 = 67;
+    fields.crop = SpsFields::Crop{0, 0, 0, 4};
+    fields.aspect_ratio_idc = offset == 6 ? 1 : 14;
+    variants.push_back(WithAspectAt(fields, offset));
   }
-  return specs;
+  return variants;
 }
 
 Bytes AvcBareStream() {
   std::vector<Bytes> units;
-  for (const SpsSpec& spec : AvcSpecs()) {
+  for (const SpsFields& fields : AvcSpsVariants()) {
     units.push_back(AccessUnitDelimiter());
-    units.push_back(SpsNal(spec));
+    units.push_back(SpsNal(fields));
     units.push_back(SliceNal(150, static_cast<uint8_t>(units.size())));
   }
   return AnnexB(units);
@@ -360,9 +360,9 @@ Bytes AvcTransportStream() {
   TsBuilder ts;
   ts.Pat({{1, 0x1000}}).Pmt(0x1000, 1, kVideoPid, {{0x1B, kVideoPid}});
   uint8_t seed = 1;
-  for (const SpsSpec& spec : AvcSpecs()) {
+  for (const SpsFields& fields : AvcSpsVariants()) {
     // The SPS starts near the end of the PES packet's first transport packet.
-    ts.Pes(kVideoPid, Concat({PictureData(150, seed++), AnnexB({SpsNal(spec)}),
+    ts.Pes(kVideoPid, Concat({PictureData(150, seed++), AnnexB({SpsNal(fields)}),
                               AnnexB({SliceNal(200, seed++)})}));
   }
   return ts.bytes();

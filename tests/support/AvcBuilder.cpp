@@ -55,7 +55,7 @@ bool HasChromaFields(uint8_t profile_idc) {
   return false;
 }
 
-void WriteHrd(BitWriter& w, const SpsSpec::Hrd& hrd) {
+void WriteHrd(BitWriter& w, const SpsFields::Hrd& hrd) {
   w.Ue(static_cast<uint32_t>(hrd.bit_rate_value_minus1.size() - 1));
   w.Bits(hrd.bit_rate_scale, 4).Bits(4, 4);  // cpb_size_scale
   for (const uint32_t value : hrd.bit_rate_value_minus1) {
@@ -64,45 +64,45 @@ void WriteHrd(BitWriter& w, const SpsSpec::Hrd& hrd) {
   w.Bits(23, 5).Bits(23, 5).Bits(23, 5).Bits(24, 5);
 }
 
-void WriteVui(BitWriter& w, const SpsSpec& spec, uint64_t* aspect_bit) {
-  w.Flag(spec.aspect_ratio_idc.has_value());
-  if (spec.aspect_ratio_idc) {
+void WriteVui(BitWriter& w, const SpsFields& fields, uint64_t* aspect_bit) {
+  w.Flag(fields.aspect_ratio_idc.has_value());
+  if (fields.aspect_ratio_idc) {
     if (aspect_bit != nullptr) {
       *aspect_bit = w.bit_count();
     }
-    w.Bits(*spec.aspect_ratio_idc, 8);
-    if (*spec.aspect_ratio_idc == 255) {
-      w.Bits(spec.sar_width, 16).Bits(spec.sar_height, 16);
+    w.Bits(*fields.aspect_ratio_idc, 8);
+    if (*fields.aspect_ratio_idc == 255) {
+      w.Bits(fields.sar_width, 16).Bits(fields.sar_height, 16);
     }
   }
   w.Flag(false).Flag(false).Flag(false);  // overscan, video signal type, chroma location
-  w.Flag(spec.timing.has_value());
-  if (spec.timing) {
-    w.Bits(spec.timing->num_units_in_tick, 32).Bits(spec.timing->time_scale, 32).Flag(true);
+  w.Flag(fields.timing.has_value());
+  if (fields.timing) {
+    w.Bits(fields.timing->num_units_in_tick, 32).Bits(fields.timing->time_scale, 32).Flag(true);
   }
-  w.Flag(spec.nal_hrd.has_value());
-  if (spec.nal_hrd) {
-    WriteHrd(w, *spec.nal_hrd);
+  w.Flag(fields.nal_hrd.has_value());
+  if (fields.nal_hrd) {
+    WriteHrd(w, *fields.nal_hrd);
   }
   w.Flag(false);  // vcl_hrd_parameters_present_flag
-  if (spec.nal_hrd) {
+  if (fields.nal_hrd) {
     w.Flag(false);  // low_delay_hrd_flag
   }
   w.Flag(false).Flag(false);  // pic_struct_present_flag, bitstream_restriction_flag
 }
 
-Bytes SpsRbsp(const SpsSpec& spec, uint64_t* aspect_bit) {
+Bytes SpsRbsp(const SpsFields& fields, uint64_t* aspect_bit) {
   BitWriter w;
-  w.Bits(spec.profile_idc, 8).Bits(spec.constraint_set_flags, 8).Bits(spec.level_idc, 8);
-  w.Ue(spec.seq_parameter_set_id);
-  if (HasChromaFields(spec.profile_idc)) {
-    w.Ue(spec.chroma_format_idc);
-    if (spec.chroma_format_idc == 3) {
-      w.Flag(spec.separate_colour_plane_flag);
+  w.Bits(fields.profile_idc, 8).Bits(fields.constraint_set_flags, 8).Bits(fields.level_idc, 8);
+  w.Ue(fields.seq_parameter_set_id);
+  if (HasChromaFields(fields.profile_idc)) {
+    w.Ue(fields.chroma_format_idc);
+    if (fields.chroma_format_idc == 3) {
+      w.Flag(fields.separate_colour_plane_flag);
     }
-    w.Ue(spec.bit_depth_luma_minus8).Ue(spec.bit_depth_chroma_minus8).Flag(false);
-    w.Flag(!spec.scaling_lists.empty());
-    for (const std::vector<int32_t>& list : spec.scaling_lists) {
+    w.Ue(fields.bit_depth_luma_minus8).Ue(fields.bit_depth_chroma_minus8).Flag(false);
+    w.Flag(!fields.scaling_lists.empty());
+    for (const std::vector<int32_t>& list : fields.scaling_lists) {
       w.Flag(!list.empty());
       // As scaling_list() reads them: no more deltas once the next scale is 0.
       int32_t next_scale = 8;
@@ -112,35 +112,35 @@ Bytes SpsRbsp(const SpsSpec& spec, uint64_t* aspect_bit) {
       }
     }
   }
-  w.Ue(spec.log2_max_frame_num_minus4).Ue(spec.pic_order_cnt_type);
-  if (spec.pic_order_cnt_type == 0) {
-    w.Ue(spec.log2_max_pic_order_cnt_lsb_minus4);
-  } else if (spec.pic_order_cnt_type == 1) {
-    w.Flag(false).Se(0).Se(0).Ue(static_cast<uint32_t>(spec.offset_for_ref_frame.size()));
-    for (const int32_t offset : spec.offset_for_ref_frame) {
+  w.Ue(fields.log2_max_frame_num_minus4).Ue(fields.pic_order_cnt_type);
+  if (fields.pic_order_cnt_type == 0) {
+    w.Ue(fields.log2_max_pic_order_cnt_lsb_minus4);
+  } else if (fields.pic_order_cnt_type == 1) {
+    w.Flag(false).Se(0).Se(0).Ue(static_cast<uint32_t>(fields.offset_for_ref_frame.size()));
+    for (const int32_t offset : fields.offset_for_ref_frame) {
       w.Se(offset);
     }
   }
-  w.Ue(spec.max_num_ref_frames).Flag(false);
-  w.Ue(spec.pic_width_in_mbs_minus1).Ue(spec.pic_height_in_map_units_minus1);
-  w.Flag(spec.frame_mbs_only_flag);
-  if (!spec.frame_mbs_only_flag) {
+  w.Ue(fields.max_num_ref_frames).Flag(false);
+  w.Ue(fields.pic_width_in_mbs_minus1).Ue(fields.pic_height_in_map_units_minus1);
+  w.Flag(fields.frame_mbs_only_flag);
+  if (!fields.frame_mbs_only_flag) {
     w.Flag(false);  // mb_adaptive_frame_field_flag
   }
-  w.Flag(spec.direct_8x8_inference_flag);
-  w.Flag(spec.crop.has_value());
-  if (spec.crop) {
-    w.Ue(spec.crop->left).Ue(spec.crop->right).Ue(spec.crop->top).Ue(spec.crop->bottom);
+  w.Flag(fields.direct_8x8_inference_flag);
+  w.Flag(fields.crop.has_value());
+  if (fields.crop) {
+    w.Ue(fields.crop->left).Ue(fields.crop->right).Ue(fields.crop->top).Ue(fields.crop->bottom);
   }
-  w.Flag(spec.vui_parameters_present_flag);
-  if (spec.vui_parameters_present_flag) {
-    WriteVui(w, spec, aspect_bit);
+  w.Flag(fields.vui_parameters_present_flag);
+  if (fields.vui_parameters_present_flag) {
+    WriteVui(w, fields, aspect_bit);
   }
-  if (spec.after_vui.empty()) {
+  if (fields.after_vui.empty()) {
     w.TrailingBits();
   } else {
     w.Align();
-    for (const uint8_t byte : spec.after_vui) {
+    for (const uint8_t byte : fields.after_vui) {
       w.Bits(byte, 8);
     }
   }
@@ -149,25 +149,25 @@ Bytes SpsRbsp(const SpsSpec& spec, uint64_t* aspect_bit) {
 
 }  // namespace
 
-Bytes SpsRbsp(const SpsSpec& spec) {
-  return SpsRbsp(spec, nullptr);
+Bytes SpsRbsp(const SpsFields& fields) {
+  return SpsRbsp(fields, nullptr);
 }
 
-uint64_t SpsAspectBit(const SpsSpec& spec) {
+uint64_t SpsAspectBit(const SpsFields& fields) {
   uint64_t bit = 0;
-  SpsRbsp(spec, &bit);
+  SpsRbsp(fields, &bit);
   return bit;
 }
 
-SpsSpec WithAspectAt(SpsSpec spec, uint32_t offset) {
+SpsFields WithAspectAt(SpsFields fields, uint32_t offset) {
   for (const uint32_t poc_type : {0u, 2u}) {
     for (uint32_t id = 0; id <= 31; ++id) {
       for (uint32_t log2 = 0; log2 <= 12; ++log2) {
-        spec.pic_order_cnt_type = poc_type;
-        spec.seq_parameter_set_id = id;
-        spec.log2_max_frame_num_minus4 = log2;
-        if (SpsAspectBit(spec) % 8 == offset) {
-          return spec;
+        fields.pic_order_cnt_type = poc_type;
+        fields.seq_parameter_set_id = id;
+        fields.log2_max_frame_num_minus4 = log2;
+        if (SpsAspectBit(fields) % 8 == offset) {
+          return fields;
         }
       }
     }
@@ -196,8 +196,8 @@ Bytes NalUnit(uint8_t header, const Bytes& rbsp) {
   return unit;
 }
 
-Bytes SpsNal(const SpsSpec& spec) {
-  return NalUnit(0x67, SpsRbsp(spec));
+Bytes SpsNal(const SpsFields& fields) {
+  return NalUnit(0x67, SpsRbsp(fields));
 }
 
 Bytes AnnexB(const std::vector<Bytes>& units) {

@@ -33,7 +33,7 @@ private:
 
 // The fields of an SPS as a test sets them; what is not set is as a Main-profile encoder
 // writes it for a progressive 4:2:0 picture.
-struct SpsSpec {
+struct SpsFields {
   uint8_t profile_idc = 77;
   uint8_t constraint_set_flags = 0x40;
   uint8_t level_idc = 40;
@@ -81,20 +81,20 @@ struct SpsSpec {
 };
 
 // The SPS's RBSP (no header, no emulation prevention).
-Bytes SpsRbsp(const SpsSpec& spec);
-// The RBSP bit where SpsRbsp writes aspect_ratio_idc (the spec has one).
-uint64_t SpsAspectBit(const SpsSpec& spec);
-// `spec` with the lengths of its fields before aspect_ratio_idc chosen (picture order count type
+Bytes SpsRbsp(const SpsFields& fields);
+// The RBSP bit where SpsRbsp writes aspect_ratio_idc (the fields has one).
+uint64_t SpsAspectBit(const SpsFields& fields);
+// `fields` with the lengths of its fields before aspect_ratio_idc chosen (picture order count type
 // 0 or 2, seq_parameter_set_id, log2_max_frame_num_minus4) so that the field starts at bit
 // `offset` (0-7) of a byte.
-SpsSpec WithAspectAt(SpsSpec spec, uint32_t offset);
+SpsFields WithAspectAt(SpsFields fields, uint32_t offset);
 // The RBSP with an emulation-prevention byte after every two zero bytes that a byte 00-03
 // follows.
 Bytes EscapeRbsp(const Bytes& rbsp);
 // A NAL unit: its header byte, then the escaped RBSP.
 Bytes NalUnit(uint8_t header, const Bytes& rbsp);
 // The SPS NAL unit (header 0x67).
-Bytes SpsNal(const SpsSpec& spec);
+Bytes SpsNal(const SpsFields& fields);
 
 // Annex B: each unit after 00 00 00 01.
 Bytes AnnexB(const std::vector<Bytes>& units);

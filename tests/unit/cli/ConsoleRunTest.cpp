@@ -64,8 +64,8 @@ bool FailEveryOpen(FileOp op) {
   return op == FileOp::kOpen;
 }
 
-// The open given up: the specified line with the attempts made, the reason on the next line,
-// then the blank line the specified line always had. Only a failure that may clear is retried.
+// The open given up: the given-up line with the attempts made, the reason on the next line,
+// then the blank line that always followed it. Only a failure that may clear is retried.
 TEST(ConsoleRun, OpenGivenUpWithItsReason) {
   test::TempDir dir;
   const std::string video = dir.File("clip.mpg");

@@ -30,14 +30,14 @@ Analysed Analyse(const Bytes& bytes) {
   return out;
 }
 
-SpsSpec Sd(uint8_t aspect_ratio_idc) {
-  SpsSpec spec;  // 720 x 480
-  spec.aspect_ratio_idc = aspect_ratio_idc;
-  spec.timing = SpsSpec::Timing{1001, 60000};
-  return spec;
+SpsFields Sd(uint8_t aspect_ratio_idc) {
+  SpsFields fields;  // 720 x 480
+  fields.aspect_ratio_idc = aspect_ratio_idc;
+  fields.timing = SpsFields::Timing{1001, 60000};
+  return fields;
 }
 
-Bytes Stream(const SpsSpec& first) {
+Bytes Stream(const SpsFields& first) {
   return AnnexB({AccessUnitDelimiter(),
                  SpsNal(first),
                  {0x68, 0xCE, 0x3C, 0x80},
@@ -56,12 +56,12 @@ Bytes InTransportStream(const Bytes& es) {
 }
 
 TEST(AvcAnalysis, FirstSpsGivesTheLineAndTheTarget) {
-  SpsSpec hd = Sd(14);  // 1440 x 1080, cropped from 1088
+  SpsFields hd = Sd(14);  // 1440 x 1080, cropped from 1088
   hd.pic_width_in_mbs_minus1 = 89;
   hd.pic_height_in_map_units_minus1 = 67;
-  hd.crop = SpsSpec::Crop{0, 0, 0, 4};
-  hd.timing = SpsSpec::Timing{1, 50};
-  hd.nal_hrd = SpsSpec::Hrd{0, {390624}};  // 25 Mbit/s
+  hd.crop = SpsFields::Crop{0, 0, 0, 4};
+  hd.timing = SpsFields::Timing{1, 50};
+  hd.nal_hrd = SpsFields::Hrd{0, {390624}};  // 25 Mbit/s
   Bytes three_byte_start = Stream(Sd(3));
   three_byte_start.erase(three_byte_start.begin());  // 00 00 01 09 ...
 
@@ -103,12 +103,12 @@ TEST(AvcAnalysis, FirstSpsGivesTheLineAndTheTarget) {
 }
 
 TEST(AvcAnalysis, WhatIsRefused) {
-  SpsSpec no_aspect = Sd(1);
+  SpsFields no_aspect = Sd(1);
   no_aspect.aspect_ratio_idc.reset();
-  SpsSpec full_hd = Sd(1);
+  SpsFields full_hd = Sd(1);
   full_hd.pic_width_in_mbs_minus1 = 119;
   full_hd.pic_height_in_map_units_minus1 = 67;
-  full_hd.crop = SpsSpec::Crop{0, 0, 0, 4};
+  full_hd.crop = SpsFields::Crop{0, 0, 0, 4};
   // An SPS cut off by the end of the first MiB does not count.
   Bytes late = AnnexB({SliceNal(1048576 - 20)});
   const Bytes sps = AnnexB({SpsNal(Sd(3))});

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/Engine.h"
-#include "core/avc/AspectField.h"
+#include "core/avc/SarField.h"
 #include "core/undo/Restore.h"
 #include "tests/support/AvcBuilder.h"
 #include "tests/support/TsBuilder.h"
@@ -23,20 +23,20 @@ constexpr uint16_t kPmtPid = 0x1000;
 
 // 1440 x 1080 (1088 coded, 8 rows cropped) at 25 Hz; aspect_ratio_idc from bit `offset` of a
 // byte on.
-SpsSpec Hd(uint8_t aspect_ratio_idc, uint32_t offset = 0) {
-  SpsSpec spec;
-  spec.pic_width_in_mbs_minus1 = 89;
-  spec.pic_height_in_map_units_minus1 = 67;
-  spec.crop = SpsSpec::Crop{0, 0, 0, 4};
-  spec.aspect_ratio_idc = aspect_ratio_idc;
-  spec.timing = SpsSpec::Timing{1, 50};
-  return WithAspectAt(spec, offset);
+SpsFields Hd(uint8_t aspect_ratio_idc, uint32_t offset = 0) {
+  SpsFields fields;
+  fields.pic_width_in_mbs_minus1 = 89;
+  fields.pic_height_in_map_units_minus1 = 67;
+  fields.crop = SpsFields::Crop{0, 0, 0, 4};
+  fields.aspect_ratio_idc = aspect_ratio_idc;
+  fields.timing = SpsFields::Timing{1, 50};
+  return WithAspectAt(fields, offset);
 }
 
 // An SPS of a stream, and whether the conversion changes it (it matches the first one's coded
 // size and can take the target).
 struct Sps {
-  SpsSpec spec;
+  SpsFields fields;
   bool changes;
 };
 
@@ -47,10 +47,10 @@ struct Built {
 };
 
 // A stream of access units, each an access unit delimiter, an SPS, a PPS and a slice.
-Built AnnexBStream(const std::vector<SpsSpec>& specs) {
+Built AnnexBStream(const std::vector<SpsFields>& variants) {
   Built built;
-  for (size_t i = 0; i < specs.size(); ++i) {
-    const Bytes sps = SpsNal(specs[i]);
+  for (size_t i = 0; i < variants.size(); ++i) {
+    const Bytes sps = SpsNal(variants[i]);
     const Bytes unit = AnnexB({AccessUnitDelimiter(),
                                sps,
                                {0x68, 0xCE, 0x3C, 0x80},
@@ -68,13 +68,13 @@ Built AnnexBStream(const std::vector<SpsSpec>& specs) {
 // The same SPS in a transport stream, each in its own PES packet after filler bytes of some
 // length, cut into packets wherever 184 bytes run out: an SPS thus lies across two packets in
 // some of them, its field in one or the other or in both.
-Built TransportStream(const std::vector<SpsSpec>& specs, size_t filler_base,
+Built TransportStream(const std::vector<SpsFields>& variants, size_t filler_base,
                       TsFormat format = TsFormat::kTs188) {
   TsBuilder ts(format);
   ts.Pat({{1, kPmtPid}}).Pmt(kPmtPid, 1, kVideoPid, {{0x1B, kVideoPid}});
   Built built;
-  for (size_t i = 0; i < specs.size(); ++i) {
-    const Bytes sps = SpsNal(specs[i]);
+  for (size_t i = 0; i < variants.size(); ++i) {
+    const Bytes sps = SpsNal(variants[i]);
     const size_t filler = filler_base + i;
     ts.Pes(kVideoPid, Concat({Bytes(filler, 0x11), AnnexB({sps}),
                               AnnexB({SliceNal(300, static_cast<uint8_t>(i + 1))})}));
@@ -88,15 +88,15 @@ Built TransportStream(const std::vector<SpsSpec>& specs, size_t filler_base,
   return built;
 }
 
-std::vector<SpsSpec> Converted(const std::vector<Sps>& stream, std::optional<uint8_t> target) {
-  std::vector<SpsSpec> specs;
+std::vector<SpsFields> Converted(const std::vector<Sps>& stream, std::optional<uint8_t> target) {
+  std::vector<SpsFields> variants;
   for (const Sps& sps : stream) {
-    specs.push_back(sps.spec);
+    variants.push_back(sps.fields);
     if (sps.changes && target) {
-      specs.back().aspect_ratio_idc = *target;
+      variants.back().aspect_ratio_idc = *target;
     }
   }
-  return specs;
+  return variants;
 }
 
 // The backup file the conversion writes: each changed SPS's field bytes with their own former
@@ -108,7 +108,7 @@ std::string BackupOf(const Built& built, const std::vector<Sps>& stream) {
     if (!stream[i].changes) {
       continue;
     }
-    const Bytes nal = SpsNal(stream[i].spec);
+    const Bytes nal = SpsNal(stream[i].fields);
     const auto reading = avc::ReadSps({nal, built.sps_positions[i], false});
     for (size_t k = 0; k < reading->field_bytes; ++k) {
       const avc::AspectFieldByte& byte = reading->field[k];
@@ -125,7 +125,7 @@ std::string BackupOf(const Built& built, const std::vector<Sps>& stream) {
 // Whether the two bytes of some SPS's field lie apart (in two transport packets).
 bool FieldAcrossPackets(const Built& built, const std::vector<Sps>& stream) {
   for (size_t i = 0; i < stream.size(); ++i) {
-    const Bytes nal = SpsNal(stream[i].spec);
+    const Bytes nal = SpsNal(stream[i].fields);
     const auto reading = avc::ReadSps({nal, built.sps_positions[i], false});
     if (reading && reading->field_bytes == 2 &&
         reading->field[1].position != reading->field[0].position + 1) {
@@ -142,11 +142,11 @@ using AvcEngine = EngineTest;
 // do those that cannot take it, which are counted. The backup file gives every byte its own
 // former value and the field's bits in it; the restore puts the stream back.
 TEST_F(AvcEngine, ChangesTheFieldOfEverySpsOfTheFirstOnesSize) {
-  SpsSpec other_size = Hd(14);
+  SpsFields other_size = Hd(14);
   other_size.pic_width_in_mbs_minus1 = 119;  // 1920 x 1080
-  SpsSpec no_aspect = Hd(14);
+  SpsFields no_aspect = Hd(14);
   no_aspect.aspect_ratio_idc.reset();
-  SpsSpec extended = Hd(avc::kExtendedSar);
+  SpsFields extended = Hd(avc::kExtendedSar);
   extended.sar_width = 4;
   extended.sar_height = 3;
   const std::vector<Sps> stream = {
@@ -210,22 +210,22 @@ TEST_F(AvcEngine, ChangesTheFieldOfEverySpsOfTheFirstOnesSize) {
 
 // When the first SPS cannot take the target, nothing is created or changed; a later one that
 // cannot is left as it is and counted. (The emulation-prevention cases carry bytes after the VUI
-// that no encoder writes: see AspectFieldTest.)
+// that no encoder writes: see SarFieldTest.)
 TEST_F(AvcEngine, AFirstSpsThatCannotTakeTheTargetRefusesTheFile) {
-  SpsSpec no_aspect = Hd(14);
+  SpsFields no_aspect = Hd(14);
   no_aspect.aspect_ratio_idc.reset();
-  SpsSpec no_vui = Hd(14);
+  SpsFields no_vui = Hd(14);
   no_vui.vui_parameters_present_flag = false;
   no_vui.timing.reset();
-  SpsSpec extended = Hd(avc::kExtendedSar);
+  SpsFields extended = Hd(avc::kExtendedSar);
   extended.sar_width = 4;
   extended.sar_height = 3;
-  SpsSpec needs_escape = Hd(14, 0);  // 0e 00 00 80: a 0 target would make 00 00 00
+  SpsFields needs_escape = Hd(14, 0);  // 0e 00 00 80: a 0 target would make 00 00 00
   needs_escape.timing.reset();
   needs_escape.after_vui = {0x00, 0x80};
   struct Case {
     const char* what;
-    SpsSpec first;
+    SpsFields first;
     int target;
     int32_t rc;
   };
@@ -261,9 +261,9 @@ TEST_F(AvcEngine, AFirstSpsThatCannotTakeTheTargetRefusesTheFile) {
 // -l lists every SPS of the first one's coded size with its field's position and value, and
 // changes nothing.
 TEST_F(AvcEngine, ListsTheParameterSets) {
-  SpsSpec no_aspect = Hd(14);
+  SpsFields no_aspect = Hd(14);
   no_aspect.aspect_ratio_idc.reset();
-  SpsSpec other_size = Hd(1);
+  SpsFields other_size = Hd(1);
   other_size.pic_height_in_map_units_minus1 = 44;  // 720 high
   const Built built = AnnexBStream({Hd(14), other_size, Hd(1, 3), no_aspect});
   const Outcome out = Convert(built.bytes, 1, FLAG_LIST_HEADERS);
@@ -352,8 +352,8 @@ TEST_F(AvcEngine, AStopLeavesTheSpsItCutAsItIs) {
   RecordingHooks hooks;
   hooks.StopAtAbortPoll(2);  // after the first MiB
   video_path_ = dir_.File("clip.264");
-  const Outcome out = Convert(stream, 1, 0, kDefaultHeaderSearchLimit, kDefaultReadBlockSize,
-                              &hooks);
+  const Outcome out =
+      Convert(stream, 1, 0, kDefaultHeaderSearchLimit, kDefaultReadBlockSize, &hooks);
   EXPECT_EQ(out.rc, RC_BACKUP_CREATED);
   const std::vector<uint64_t> changed = ChangedPositions(stream, out.video);
   ASSERT_EQ(changed.size(), 1u);  // the first SPS's whole field byte

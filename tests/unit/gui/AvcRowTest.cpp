@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "core/avc/AspectField.h"
+#include "core/avc/SarField.h"
 #include "core/avc/SpsScanner.h"
 #include "tests/unit/gui/RunFixture.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/avc/AspectRatios.h"
+#include "core/avc/SarTable.h"
 #include "gui/ResultTexts.h"
 #include "tests/support/RecordingHooks.h"
 #include "tests/support/TestFiles.h"

@@ -9,7 +9,7 @@ namespace quadrel::avc {
 namespace {
 
 using test::Bytes;
-using test::SpsSpec;
+using test::SpsFields;
 
 // The SPS libx264 writes for 1440 x 1080 at 25 Hz with a 4:3 sample aspect (Constrained
 // Baseline), as it stands in the stream: header 67, then the RBSP with two emulation-prevention
@@ -45,7 +45,7 @@ TEST(SequenceParameterSet, ReadsWhatAnEncoderWrote) {
 // The fields before the VUI that depend on the profile: a High-profile SPS with scaling lists
 // (4x4 and 8x8, one that ends early with a zero scale), and the ones of other profiles.
 TEST(SequenceParameterSet, ReadsPastTheProfileDependentFields) {
-  SpsSpec high;
+  SpsFields high;
   high.profile_idc = 100;
   high.scaling_lists.resize(8);
   high.scaling_lists[0] = std::vector<int32_t>(16, 1);
@@ -53,7 +53,7 @@ TEST(SequenceParameterSet, ReadsPastTheProfileDependentFields) {
   high.scaling_lists[6] = std::vector<int32_t>(64, -3);
   high.aspect_ratio_idc = 3;
 
-  SpsSpec four_four_four = high;
+  SpsFields four_four_four = high;
   four_four_four.profile_idc = 244;
   four_four_four.chroma_format_idc = 3;
   four_four_four.separate_colour_plane_flag = true;
@@ -61,14 +61,14 @@ TEST(SequenceParameterSet, ReadsPastTheProfileDependentFields) {
   four_four_four.scaling_lists.resize(12);
   four_four_four.scaling_lists[11] = std::vector<int32_t>(64, 127);
 
-  SpsSpec poc_cycle;
+  SpsFields poc_cycle;
   poc_cycle.pic_order_cnt_type = 1;
   poc_cycle.offset_for_ref_frame = {-1, 2, 300000};
   poc_cycle.aspect_ratio_idc = 5;
 
-  for (const SpsSpec* spec : {&high, &four_four_four, &poc_cycle}) {
-    const SequenceParameterSet sps = Parse(test::SpsRbsp(*spec));
-    EXPECT_EQ(sps.aspect_ratio_idc, *spec->aspect_ratio_idc);
+  for (const SpsFields* fields : {&high, &four_four_four, &poc_cycle}) {
+    const SequenceParameterSet sps = Parse(test::SpsRbsp(*fields));
+    EXPECT_EQ(sps.aspect_ratio_idc, *fields->aspect_ratio_idc);
     EXPECT_EQ(CodedSize(sps), (PictureSize{720, 480}));
   }
 }
@@ -81,7 +81,7 @@ TEST(SequenceParameterSet, CroppedSizeFollowsChromaFormatAndFieldCoding) {
     uint8_t profile_idc;
     uint32_t chroma_format_idc;
     bool frame_mbs_only_flag;
-    SpsSpec::Crop crop;
+    SpsFields::Crop crop;
     PictureSize coded, cropped;
   };
   const Case cases[] = {
@@ -93,26 +93,26 @@ TEST(SequenceParameterSet, CroppedSizeFollowsChromaFormatAndFieldCoding) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SpsSpec spec;
-    spec.profile_idc = c.profile_idc;
-    spec.chroma_format_idc = c.chroma_format_idc;
-    spec.frame_mbs_only_flag = c.frame_mbs_only_flag;
-    spec.pic_width_in_mbs_minus1 = 119;
-    spec.pic_height_in_map_units_minus1 = 67;
-    spec.crop = c.crop;
-    const SequenceParameterSet sps = Parse(test::SpsRbsp(spec));
+    SpsFields fields;
+    fields.profile_idc = c.profile_idc;
+    fields.chroma_format_idc = c.chroma_format_idc;
+    fields.frame_mbs_only_flag = c.frame_mbs_only_flag;
+    fields.pic_width_in_mbs_minus1 = 119;
+    fields.pic_height_in_map_units_minus1 = 67;
+    fields.crop = c.crop;
+    const SequenceParameterSet sps = Parse(test::SpsRbsp(fields));
     EXPECT_EQ(CodedSize(sps), c.coded);
     EXPECT_EQ(CroppedSize(sps), c.cropped);
   }
 }
 
 TEST(SequenceParameterSet, AspectFieldsTimingAndBitRate) {
-  SpsSpec extended;
+  SpsFields extended;
   extended.aspect_ratio_idc = kExtendedSar;
   extended.sar_width = 185;
   extended.sar_height = 100;
-  extended.timing = SpsSpec::Timing{1001, 60000};
-  extended.nal_hrd = SpsSpec::Hrd{2, {1000, 4999}};
+  extended.timing = SpsFields::Timing{1001, 60000};
+  extended.nal_hrd = SpsFields::Hrd{2, {1000, 4999}};
   const SequenceParameterSet sps = Parse(test::SpsRbsp(extended));
   EXPECT_EQ(sps.aspect_ratio_idc, 255);
   EXPECT_EQ(sps.sar_width, 185);
@@ -122,10 +122,10 @@ TEST(SequenceParameterSet, AspectFieldsTimingAndBitRate) {
   ASSERT_TRUE(sps.bit_rate.has_value());
   EXPECT_EQ(*sps.bit_rate, 5000u * 256);  // the highest rate: (4999 + 1) * 2^(6 + 2)
 
-  SpsSpec no_aspect;
+  SpsFields no_aspect;
   no_aspect.aspect_ratio_idc.reset();
   EXPECT_FALSE(Parse(test::SpsRbsp(no_aspect)).aspect_ratio_info_present_flag);
-  SpsSpec no_vui;
+  SpsFields no_vui;
   no_vui.vui_parameters_present_flag = false;
   const SequenceParameterSet bare = Parse(test::SpsRbsp(no_vui));
   EXPECT_FALSE(bare.aspect_ratio_info_present_flag);
@@ -134,8 +134,8 @@ TEST(SequenceParameterSet, AspectFieldsTimingAndBitRate) {
 
 // What the conversion needs must read; what follows may be cut off or out of range.
 TEST(SequenceParameterSet, RefusesWhatCannotBeAnSps) {
-  SpsSpec timed;
-  timed.timing = SpsSpec::Timing{};
+  SpsFields timed;
+  timed.timing = SpsFields::Timing{};
   const Bytes whole = test::SpsRbsp(timed);
   const uint64_t field_end = Parse(whole).aspect_ratio_idc_bit + 8;
   // Cut right after aspect_ratio_idc: the SPS reads, its timing is unknown.
@@ -151,21 +151,21 @@ TEST(SequenceParameterSet, RefusesWhatCannotBeAnSps) {
 
   struct Case {
     const char* what;
-    SpsSpec spec;
+    SpsFields fields;
   };
   std::vector<Case> cases(4);
   cases[0] = {"sps id 32", {}};
-  cases[0].spec.seq_parameter_set_id = 32;
+  cases[0].fields.seq_parameter_set_id = 32;
   cases[1] = {"cropped to nothing", {}};
-  cases[1].spec.crop = SpsSpec::Crop{0, 0, 120, 120};
+  cases[1].fields.crop = SpsFields::Crop{0, 0, 120, 120};
   cases[2] = {"scale delta out of range", {}};
-  cases[2].spec.profile_idc = 100;
-  cases[2].spec.scaling_lists = {{200}, {}, {}, {}, {}, {}, {}, {}};
+  cases[2].fields.profile_idc = 100;
+  cases[2].fields.scaling_lists = {{200}, {}, {}, {}, {}, {}, {}, {}};
   cases[3] = {"too wide", {}};
-  cases[3].spec.pic_width_in_mbs_minus1 = 4096;
+  cases[3].fields.pic_width_in_mbs_minus1 = 4096;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto sps = ParseSequenceParameterSet(test::SpsRbsp(c.spec));
+    const auto sps = ParseSequenceParameterSet(test::SpsRbsp(c.fields));
     ASSERT_FALSE(sps.has_value());
     EXPECT_EQ(sps.error(), SpsError::kInvalid);
   }

@@ -51,11 +51,11 @@ struct Stream {
 };
 
 Stream MakeStream() {
-  test::SpsSpec spec;
-  const Bytes sps = test::SpsNal(spec);
-  spec.aspect_ratio_idc = 14;
-  spec.seq_parameter_set_id = 1;
-  const Bytes other = test::SpsNal(spec);
+  test::SpsFields fields;
+  const Bytes sps = test::SpsNal(fields);
+  fields.aspect_ratio_idc = 14;
+  fields.seq_parameter_set_id = 1;
+  const Bytes other = test::SpsNal(fields);
   Stream s;
   s.bytes = test::AnnexB(
       {test::AccessUnitDelimiter(), sps, {0x68, 0xCE, 0x3C, 0x80}, test::SliceNal(300)});
@@ -96,7 +96,7 @@ TEST(SpsScanner, FindsEverySpsInPiecesOfAnySize) {
 // piece, lone zero bytes before it or not, and a pair of zeros that straddles two of its blocks
 // counts.
 TEST(SpsScanner, FindsAStartCodeAtEveryOffsetOfALongPiece) {
-  const Bytes sps = test::SpsNal(test::SpsSpec{});
+  const Bytes sps = test::SpsNal(test::SpsFields{});
   for (size_t offset = 0; offset <= 200; ++offset) {
     SCOPED_TRACE(offset);
     Bytes bytes;

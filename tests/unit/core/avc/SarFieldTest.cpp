@@ -1,4 +1,4 @@
-#include "core/avc/AspectField.h"
+#include "core/avc/SarField.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace quadrel::avc {
 namespace {
 
 using test::Bytes;
-using test::SpsSpec;
+using test::SpsFields;
 
 // A unit with its bytes at file positions from `first_position` on, one after another.
 struct PlacedUnit {
@@ -34,54 +34,54 @@ SpsReading Read(const PlacedUnit& placed) {
   return reading ? reading.value() : SpsReading{};
 }
 
-// Specs whose field lengths before aspect_ratio_idc differ: picture order count type 0 or 2 (four
-// bits or three), and codes of one to eleven bits for the id and the frame number's length.
+// SPS fields whose field lengths before aspect_ratio_idc differ: picture order count type 0 or 2
+// (four bits or three), and codes of one to eleven bits for the id and the frame number's length.
 template <typename Wanted>
-SpsSpec FindSpec(SpsSpec spec, Wanted wanted) {
+SpsFields FindSpec(SpsFields fields, Wanted wanted) {
   for (const uint32_t poc_type : {0u, 2u}) {
     for (uint32_t id = 0; id <= 31; ++id) {
       for (uint32_t log2 = 0; log2 <= 12; ++log2) {
-        spec.pic_order_cnt_type = poc_type;
-        spec.seq_parameter_set_id = id;
-        spec.log2_max_frame_num_minus4 = log2;
-        const auto sps = ParseSequenceParameterSet(test::SpsRbsp(spec));
-        if (sps && wanted(sps.value(), test::SpsNal(spec))) {
-          return spec;
+        fields.pic_order_cnt_type = poc_type;
+        fields.seq_parameter_set_id = id;
+        fields.log2_max_frame_num_minus4 = log2;
+        const auto sps = ParseSequenceParameterSet(test::SpsRbsp(fields));
+        if (sps && wanted(sps.value(), test::SpsNal(fields))) {
+          return fields;
         }
       }
     }
   }
   ADD_FAILURE() << "no layout fits";
-  return spec;
+  return fields;
 }
 
-// The spec with its aspect_ratio_idc at the given bit of a byte.
-SpsSpec SpecWithFieldAt(uint32_t offset, uint8_t aspect_ratio_idc) {
-  SpsSpec spec;
-  spec.aspect_ratio_idc = aspect_ratio_idc;
-  return test::WithAspectAt(spec, offset);
+// The fields with its aspect_ratio_idc at the given bit of a byte.
+SpsFields SpecWithFieldAt(uint32_t offset, uint8_t aspect_ratio_idc) {
+  SpsFields fields;
+  fields.aspect_ratio_idc = aspect_ratio_idc;
+  return test::WithAspectAt(fields, offset);
 }
 
 // The field's bits are found at every bit position of a byte and through emulation-prevention
 // bytes before it; the change leaves the unit exactly as an encoder writes it with the new value.
-TEST(AspectField, ChangeTouchesTheFieldBitsOnly) {
-  std::vector<SpsSpec> specs;
+TEST(SarField, ChangeTouchesTheFieldBitsOnly) {
+  std::vector<SpsFields> variants;
   for (uint32_t offset = 0; offset < 8; ++offset) {
-    specs.push_back(SpecWithFieldAt(offset, 3));
+    variants.push_back(SpecWithFieldAt(offset, 3));
   }
   // 32768 x 32768: 22 zero bits between the two sizes' ones, escaped before the field.
-  SpsSpec large;
+  SpsFields large;
   large.pic_width_in_mbs_minus1 = 2047;
   large.pic_height_in_map_units_minus1 = 2047;
-  specs.push_back(FindSpec(large, [](const SequenceParameterSet& sps, const Bytes& nal) {
+  variants.push_back(FindSpec(large, [](const SequenceParameterSet& sps, const Bytes& nal) {
     const std::vector<uint32_t> escapes = EmulationPreventionIndexes(nal);
     return !escapes.empty() && escapes.front() < sps.aspect_ratio_idc_bit / 8;
   }));
 
   std::set<uint64_t> offsets;
   bool escaped_before_field = false;
-  for (const SpsSpec& spec : specs) {
-    const PlacedUnit placed = Place(test::SpsNal(spec), 7000);
+  for (const SpsFields& fields : variants) {
+    const PlacedUnit placed = Place(test::SpsNal(fields), 7000);
     const SpsReading reading = Read(placed);
     ASSERT_GE(reading.field_bytes, 1u);
     offsets.insert(reading.sps.aspect_ratio_idc_bit % 8);
@@ -101,7 +101,7 @@ TEST(AspectField, ChangeTouchesTheFieldBitsOnly) {
                   change.bytes[k].value & ~change.bytes[k].mask);
         changed[change.bytes[k].nal_index] = change.new_values[k];
       }
-      SpsSpec expected = spec;
+      SpsFields expected = fields;
       expected.aspect_ratio_idc = target;
       EXPECT_EQ(changed, test::SpsNal(expected));
     }
@@ -112,7 +112,7 @@ TEST(AspectField, ChangeTouchesTheFieldBitsOnly) {
 
 // The libx264 SPS: aspect_ratio_idc 14 in one whole byte; and the field split over two bytes that
 // lie in different transport packets, each byte with its own position and mask.
-TEST(AspectField, FieldBytesCarryTheirPositionsAndMasks) {
+TEST(SarField, FieldBytesCarryTheirPositionsAndMasks) {
   const Bytes x264 = {0x67, 0x42, 0xc0, 0x28, 0xda, 0x01, 0x68, 0x08, 0x9f, 0x97, 0x0e, 0x10, 0x00,
                       0x00, 0x03, 0x00, 0x10, 0x00, 0x00, 0x03, 0x03, 0x20, 0xf1, 0x83, 0x2a};
   const SpsReading whole = Read(Place(x264, 1000));
@@ -123,8 +123,8 @@ TEST(AspectField, FieldBytesCarryTheirPositionsAndMasks) {
 
   // Bit 59 of the RBSP: the low five bits of NAL byte 8 and the high three of byte 9, which lies
   // in the next packet.
-  const SpsSpec spec = SpecWithFieldAt(3, 14);
-  PlacedUnit split = Place(test::SpsNal(spec), 500);
+  const SpsFields fields = SpecWithFieldAt(3, 14);
+  PlacedUnit split = Place(test::SpsNal(fields), 500);
   for (size_t i = 9; i < split.positions.size(); ++i) {
     split.positions[i] = 188 * 10 + 4 + (i - 9);
   }
@@ -139,31 +139,31 @@ TEST(AspectField, FieldBytesCarryTheirPositionsAndMasks) {
   EXPECT_EQ(reading.field[1].value & 0xE0, 0xC0);
 }
 
-TEST(AspectField, RefusesWhatCannotChangeInPlace) {
-  SpsSpec no_aspect;
+TEST(SarField, RefusesWhatCannotChangeInPlace) {
+  SpsFields no_aspect;
   no_aspect.aspect_ratio_idc.reset();
-  SpsSpec no_vui;
+  SpsFields no_vui;
   no_vui.vui_parameters_present_flag = false;
-  SpsSpec extended;
+  SpsFields extended;
   extended.aspect_ratio_idc = kExtendedSar;
   extended.sar_width = 4;
   extended.sar_height = 3;
-  SpsSpec table;  // aspect_ratio_idc 1
+  SpsFields table;  // aspect_ratio_idc 1
 
   // An SPS as the standard has it never meets emulation prevention at its aspect field: the two
   // flags before it are ones, and a one follows it within eight bits. These units carry bytes
   // after the VUI that no encoder writes (no stop bit), so that zeros stand right after the field:
   // aspect_ratio_idc (whole byte) | eight zero flags | the bytes below.
-  SpsSpec needs_one = SpecWithFieldAt(0, 14);
+  SpsFields needs_one = SpecWithFieldAt(0, 14);
   needs_one.after_vui = {0x00, 0x80};  // 0e 00 00 80: 00 00 00 after a change to 0
-  SpsSpec loses_one = SpecWithFieldAt(0, 0);
+  SpsFields loses_one = SpecWithFieldAt(0, 0);
   loses_one.after_vui = {0x00, 0x02, 0x80};  // 00 00 03 00 02: the 03 would become data
-  SpsSpec keeps_one = SpecWithFieldAt(0, 14);
+  SpsFields keeps_one = SpecWithFieldAt(0, 14);
   keeps_one.after_vui = {0x00, 0x02, 0x80};  // 0e 00 00 03 02: still needed after 0e -> 05
 
   struct Case {
     const char* what;
-    SpsSpec spec;
+    SpsFields fields;
     uint8_t target;
     AspectRefusal refusal;
   };
@@ -180,7 +180,7 @@ TEST(AspectField, RefusesWhatCannotChangeInPlace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const PlacedUnit placed = Place(test::SpsNal(c.spec), 0);
+    const PlacedUnit placed = Place(test::SpsNal(c.fields), 0);
     const SpsReading reading = Read(placed);
     const AspectChange change = PlanAspectChange(placed.unit(), reading, c.target);
     EXPECT_EQ(change.refusal, c.refusal);
@@ -190,7 +190,7 @@ TEST(AspectField, RefusesWhatCannotChangeInPlace) {
       for (size_t k = 0; k < change.count; ++k) {
         changed[change.bytes[k].nal_index] = change.new_values[k];
       }
-      SpsSpec expected = c.spec;
+      SpsFields expected = c.fields;
       expected.aspect_ratio_idc = c.target;
       EXPECT_EQ(changed, test::SpsNal(expected));
     }

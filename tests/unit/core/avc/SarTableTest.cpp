@@ -1,4 +1,4 @@
-#include "core/avc/AspectRatios.h"
+#include "core/avc/SarTable.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@ namespace {
 
 // 4:3 <-> 16:9 by the display aspect of the cropped picture, to the table entry nearest the other
 // shape within 3 %.
-TEST(AvcAspectRatios, AutomaticTargetSwapsFourThreeAndSixteenNine) {
+TEST(SarTable, AutomaticTargetSwapsFourThreeAndSixteenNine) {
   using Kind = AvcTarget::Kind;
   struct Case {
     PictureSize size;
@@ -43,7 +43,7 @@ TEST(AvcAspectRatios, AutomaticTargetSwapsFourThreeAndSixteenNine) {
   EXPECT_EQ(AvcAutomaticTarget({720, 480}, 1).wanted, nullptr);
 }
 
-TEST(AvcAspectRatios, NamesAndTheirCodes) {
+TEST(SarTable, NamesAndTheirCodes) {
   EXPECT_EQ(AvcAspectName(0), "Unspecified(0)");
   EXPECT_EQ(AvcAspectName(3), "SAR 10:11(3)");
   EXPECT_EQ(AvcAspectName(16), "SAR 2:1(16)");

@@ -1,4 +1,4 @@
-#include "core/avc/AspectField.h"
+#include "core/avc/SarField.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "core/avc/AspectRatios.h"
+#include "core/avc/SarTable.h"
 
 #include <array>
 #include <cmath>
