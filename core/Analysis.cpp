@@ -80,10 +80,8 @@ AnalysisStatus AnalyzeTransportStream(File& file, FileAnalysis& analysis) {
     case TsSearch::kFound:
       break;
     case TsSearch::kNotFound:
-      return start.counts.video_packets > 0 &&
-                     start.counts.scrambled_packets == start.counts.video_packets
-                 ? AnalysisStatus::kScrambled
-                 : AnalysisStatus::kNoSequenceHeader;
+      return start.counts.AllVideoScrambled() ? AnalysisStatus::kScrambled
+                                              : AnalysisStatus::kNoSequenceHeader;
     case TsSearch::kReadFailed:
       return AnalysisStatus::kHeadEmpty;
   }

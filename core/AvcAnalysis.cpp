@@ -85,10 +85,8 @@ AnalysisStatus AnalyzeAvcTransportStream(ByteSource& source, const TsVideoStream
     case TsSearch::kFound:
       break;
     case TsSearch::kNotFound:
-      return start.counts.video_packets > 0 &&
-                     start.counts.scrambled_packets == start.counts.video_packets
-                 ? AnalysisStatus::kScrambled
-                 : AnalysisStatus::kNoParameterSet;
+      return start.counts.AllVideoScrambled() ? AnalysisStatus::kScrambled
+                                              : AnalysisStatus::kNoParameterSet;
     case TsSearch::kReadFailed:
       return AnalysisStatus::kHeadEmpty;
   }

@@ -110,6 +110,9 @@ struct TsWalkCounts {
   uint64_t video_packets = 0;      // packets of the video PID with payload, not error-flagged
   uint64_t scrambled_packets = 0;  // of those, the ones whose payload is scrambled
   uint64_t damaged_places = 0;     // places where sync was lost
+
+  // Video packets were there, and every one of them was scrambled.
+  bool AllVideoScrambled() const { return video_packets > 0 && scrambled_packets == video_packets; }
 };
 
 // Walks the packets of one video stream. The PID is known from the start (so packets before the

@@ -7,28 +7,13 @@
 #include "core/container/TsPacket.h"
 #include "core/io/File.h"
 #include "tests/support/TsBuilder.h"
+#include "tests/unit/core/AnalysisTestSupport.h"
 
 namespace quadrel::test {
 namespace {
 
 constexpr uint16_t kVideoPid = 0x100;
 constexpr uint16_t kPmtPid = 0x1000;
-
-struct Analysed {
-  AnalysisStatus status;
-  FileAnalysis analysis;
-};
-
-Analysed Analyse(const Bytes& bytes) {
-  TempDir dir;
-  const std::string path = dir.File("clip.ts");
-  WriteFile(path, bytes);
-  auto file = File::Open(path, AccessMode::kReadWrite);
-  EXPECT_TRUE(file.has_value());
-  Analysed out;
-  out.status = AnalyzeFile(*file, out.analysis);
-  return out;
-}
 
 // 1440 x 1080, 16:9, 25 Hz, then a sequence extension: MPEG-2, listed as MPEG-1 video (the
 // stream type proves nothing), its PCR on a PID of its own, 90 seconds from first to last clock.

@@ -10,25 +10,10 @@
 #include "tests/support/StreamBuilder.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TsBuilder.h"
+#include "tests/unit/core/AnalysisTestSupport.h"
 
 namespace quadrel::test {
 namespace {
-
-struct Analysed {
-  AnalysisStatus status;
-  FileAnalysis analysis;
-};
-
-Analysed Analyse(const Bytes& bytes) {
-  TempDir dir;
-  const std::string path = dir.File("clip.264");
-  WriteFile(path, bytes);
-  auto file = File::Open(path, AccessMode::kReadWrite);
-  EXPECT_TRUE(file.has_value());
-  Analysed out;
-  out.status = AnalyzeFile(*file, out.analysis);
-  return out;
-}
 
 SpsFields Sd(uint8_t aspect_ratio_idc) {
   SpsFields fields;  // 720 x 480
