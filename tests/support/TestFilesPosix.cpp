@@ -44,9 +44,12 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     }
     argv.push_back(nullptr);
     // QUADREL_VALGRIND=<path of valgrind> runs the program under Valgrind's memcheck, which ends
-    // it with 99 (and writes to standard error) when it finds a fault.
+    // it with 99 (and writes to standard error) when it finds a fault. Only our own programs:
+    // the readers that judge them (FFmpeg's, lsdvd) are not what is checked, and some of them
+    // use instructions Valgrind cannot run.
     const char* valgrind = std::getenv("QUADREL_VALGRIND");
-    if (valgrind != nullptr && *valgrind != '\0') {
+    const bool ours = program.rfind(std::string(QUADREL_BIN_DIR) + "/", 0) == 0;
+    if (ours && valgrind != nullptr && *valgrind != '\0') {
       static std::string options[] = {
           "valgrind",
           "--quiet",
