@@ -8,6 +8,7 @@
 #include "cli/ConsoleDvd.h"
 #include "cli/ConsoleRestore.h"
 #include "core/Analysis.h"
+#include "core/media/Codec.h"
 #include "core/Engine.h"
 #include "core/io/File.h"
 
@@ -160,7 +161,7 @@ int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t head
 }
 
 // The text and exit code of an analysis that did not succeed.
-int ReportAnalysisFailure(Console& console, AnalysisStatus status, uint8_t other_video_type) {
+int ReportAnalysisFailure(Console& console, AnalysisStatus status, CodecId other_codec) {
   switch (status) {
     case AnalysisStatus::kTrailingZeros:
       return kExitUsage;  // empty or unreadable: no message
@@ -183,7 +184,7 @@ int ReportAnalysisFailure(Console& console, AnalysisStatus status, uint8_t other
       console.Print(text::kNoSequenceHeader);
       return kExitNotMpeg;
     case AnalysisStatus::kNoMpegVideo:
-      if (const char* other = OtherVideoName(other_video_type)) {
+      if (const char* other = CodecName(other_codec)) {
         console.Print(Format(Translate(text::kOtherVideo), other));
       } else {
         console.Print(text::kNoMpegVideo);
@@ -223,7 +224,7 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   analysis.open_failures = opened.open_failures;
   const AnalysisStatus status = AnalyzeFile(opened.file, analysis);
   if (status != AnalysisStatus::kOk) {
-    return ReportAnalysisFailure(console, status, analysis.other_video_type);
+    return ReportAnalysisFailure(console, status, analysis.other_codec);
   }
 
   if (analysis.open_failures >= 1) {
@@ -236,7 +237,7 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   if (!line.aspect_option.empty()) {
     const int number = AspectNumber(line.aspect_option);
     if (number < 0 || number > LastAspectCode(analysis)) {
-      if (analysis.is_avc) {
+      if (analysis.video.scheme == AspectScheme::kTableE1) {
         console.PrintLine(Translate(text::kAvcAspectOutOfRange));
       } else {
         console.Print(text::kAspectOutOfRange);
@@ -245,9 +246,9 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
       return kExitBadAspect;
     }
     target = number;
-  } else if (analysis.is_avc && analysis.avc.automatic.kind == avc::AvcTarget::Kind::kNoEntry) {
-    // 4:3 or 16:9, but no table entry gives the other shape: the user must choose.
-    console.Print(Format(Translate(text::kNoAutomaticTarget), analysis.avc.automatic.wanted));
+  } else if (analysis.video.automatic.kind == AutomaticChoice::Kind::kNoEntry) {
+    // 4:3 or 16:9, but no code gives the other shape: the user must choose.
+    console.Print(Format(Translate(text::kNoAutomaticTarget), analysis.video.automatic.wanted));
     return kExitSameAspect;
   }
   console.Print(Format(Translate(text::kTargetAspect), AspectText(analysis, target).c_str()));

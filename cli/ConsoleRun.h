@@ -8,6 +8,7 @@
 
 #include "cli/ConsoleText.h"
 #include "core/Analysis.h"
+#include "core/media/Codec.h"
 #include "core/Engine.h"
 #include "core/io/FileError.h"
 
@@ -50,9 +51,10 @@ std::string EngineFailureText(int32_t result);
 // Prints the outcome of an engine result, with the H.264 SPS it left as they were
 // (ConversionJob::headers_left); returns the exit code it stands for.
 int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t headers_left = 0);
-// Prints why an analysis did not succeed (`other_video_type` names the video of a transport
+// Prints why an analysis did not succeed (`other_codec` names the video of a transport
 // stream without video to follow: FileAnalysis); returns the exit code it stands for.
-int ReportAnalysisFailure(Console& console, AnalysisStatus status, uint8_t other_video_type = 0);
+int ReportAnalysisFailure(Console& console, AnalysisStatus status,
+                          CodecId other_codec = CodecId::kNone);
 
 // Runs quadrelcmd with its arguments and returns the exit code. Writes only to `console`.
 int RunProgram(int argc, const char* const* argv, Console& console, const RunOptions& options);

@@ -2,9 +2,8 @@
 
 #include <string_view>
 
-#include "core/avc/SarTable.h"
 #include "core/base/TextFormat.h"
-#include "core/mpeg/CodeTables.h"
+#include "core/media/Codec.h"
 #include "gui/RowJob.h"
 
 namespace quadrel::gui {
@@ -20,7 +19,7 @@ constexpr std::string_view kSeparators =
 }  // namespace
 
 std::string AnalysisFailureMessage(AnalysisStatus status, const std::string& file_name,
-                                   uint8_t other_video_type) {
+                                   CodecId other_codec) {
   switch (status) {
     case AnalysisStatus::kOk:
       break;
@@ -39,7 +38,7 @@ std::string AnalysisFailureMessage(AnalysisStatus status, const std::string& fil
     case AnalysisStatus::kNoSequenceHeader:
       return Format(Translate(text::kNoSequenceHeader).c_str(), file_name.c_str());
     case AnalysisStatus::kNoMpegVideo:
-      if (const char* other = OtherVideoName(other_video_type)) {
+      if (const char* other = CodecName(other_codec)) {
         return Format(Translate(text::kOtherVideo).c_str(), file_name.c_str(), other);
       }
       return Format(Translate(text::kNoMpegVideo).c_str(), file_name.c_str());
@@ -60,14 +59,13 @@ RowTexts RowFromAnalysis(const PathParts& parts, const FileAnalysis& analysis) {
   RowTexts row;
   row[kColumnStatus] = Format(Translate(text::kWillConvert).c_str(), target.c_str(),
                               static_cast<int>(analysis.open_failures));
-  if (analysis.is_avc && analysis.avc.automatic.kind == avc::AvcTarget::Kind::kNoEntry) {
+  if (analysis.video.automatic.kind == AutomaticChoice::Kind::kNoEntry) {
     row[kColumnStatus] =
-        Format(Translate(text::kNoAutomaticTarget).c_str(), analysis.avc.automatic.wanted);
+        Format(Translate(text::kNoAutomaticTarget).c_str(), analysis.video.automatic.wanted);
   }
   row[kColumnFileName] = parts.file_name;
   row[kColumnDirectory] = parts.directory;
-  row[kColumnVersion] =
-      analysis.is_avc ? std::string(kAvcVersionText) : std::to_string(analysis.mpeg_version);
+  row[kColumnVersion] = analysis.video.version_text;
   row[kColumnSourceAspect] = AspectText(analysis, analysis.current_aspect);
   row[kColumnTargetAspect] = target;
   row[kColumnInformation] = InformationLine(analysis, /*with_version=*/false);
@@ -129,32 +127,21 @@ IntakeResult FinishIntake(OpenResult& opened, const std::string& path) {
   const AnalysisStatus status = AnalyzeFile(opened.file, analysis);
   opened.file.Close();
   if (status != AnalysisStatus::kOk) {
-    result.message = AnalysisFailureMessage(status, parts.file_name, analysis.other_video_type);
+    result.message = AnalysisFailureMessage(status, parts.file_name, analysis.other_codec);
     return result;
   }
   result.listed = true;
   result.row = RowFromAnalysis(parts, analysis);
-  if (analysis.is_avc) {
-    result.picture_width = analysis.avc.cropped_size.width;
-    result.picture_height = analysis.avc.cropped_size.height;
+  if (analysis.video.scheme == AspectScheme::kTableE1) {
+    result.picture_width = analysis.video.width;  // the display aspects of its names need it
+    result.picture_height = analysis.video.height;
   }
   return result;
 }
 
 std::vector<std::string> ManualTargetNames(const std::string& version, uint32_t picture_width,
                                            uint32_t picture_height) {
-  std::vector<std::string> names;
-  if (version == kAvcVersionText) {
-    for (int32_t code = 0; code <= avc::kLastTableAspect; ++code) {
-      names.push_back(
-          avc::AvcAspectText(static_cast<uint8_t>(code), {picture_width, picture_height}));
-    }
-    return names;
-  }
-  for (const char* name : AspectNameTable(RowVersion(version))) {
-    names.emplace_back(name);
-  }
-  return names;
+  return AspectNamesOfRow(version, picture_width, picture_height);
 }
 
 }  // namespace quadrel::gui

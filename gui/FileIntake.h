@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Analysis.h"
+#include "core/media/Codec.h"
 #include "gui/Message.h"
 
 namespace quadrel::gui {
@@ -113,8 +114,8 @@ struct PathParts {
 };
 
 // The names of the targets a row's manual change offers, in code order (a name's index is its
-// code): the MPEG version's aspect table, or for an H.264 row (`version` "H.264") the values of
-// table E-1 with the display aspect they give a picture of the row's size.
+// code): the MPEG version's aspect table, or for a row of a table E-1 codec (`version` "H.264")
+// its values with the display aspect they give a picture of the row's size.
 std::vector<std::string> ManualTargetNames(const std::string& version, uint32_t picture_width,
                                            uint32_t picture_height);
 
@@ -130,16 +131,17 @@ std::string OpenAttemptText(uint32_t failures);
 struct IntakeResult {
   bool listed = false;  // the file gets a row
   RowTexts row;         // when listed: every cell of the new row
-  // H.264 rows: the picture shown (cropped), for the names of the manual targets; else 0 x 0.
+  // Rows of table E-1 codecs: the picture shown (cropped), for the names of the manual targets;
+  // else 0 x 0.
   uint32_t picture_width = 0;
   uint32_t picture_height = 0;
   std::string message;  // when not listed: the message box text
 };
 
-// The message box text for an analysis of `file_name` that did not succeed; `other_video_type`
-// names the video of a transport stream without video to follow (FileAnalysis).
+// The message box text for an analysis of `file_name` that did not succeed; `other_codec` names
+// the video of a transport stream without video to follow (FileAnalysis).
 std::string AnalysisFailureMessage(AnalysisStatus status, const std::string& file_name,
-                                   uint8_t other_video_type = 0);
+                                   CodecId other_codec = CodecId::kNone);
 
 // Finishes taking in `path` after OpenWithRetry: analyses the opened file and closes it, and
 // gives the row or the message. A file that was not opened gives the open message with its reason.

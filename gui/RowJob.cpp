@@ -1,33 +1,20 @@
 #include "gui/RowJob.h"
 
-#include <charconv>
-
-#include "core/avc/SarTable.h"
+#include "core/Analysis.h"
 #include "core/io/File.h"
-#include "core/mpeg/CodeTables.h"
 #include "gui/ResultTexts.h"
 
 namespace quadrel::gui {
 
 int32_t RowVersion(const std::string& version_text) {
-  int32_t version = 0;
-  const char* end = version_text.data() + version_text.size();
-  const auto [stop, error] = std::from_chars(version_text.data(), end, version);
-  if (error != std::errc() || stop != end) {
-    return 0;
-  }
-  return version;
+  return MpegVersionOfRow(version_text);
 }
 
 RowJob MakeRowJob(const RowCells& cells, bool keep_update_time, bool area_search) {
   RowJob job;
   job.path = cells.directory + cells.file_name;
-  if (cells.version == kAvcVersionText) {
-    job.target_code = avc::AvcAspectCodeFromName(cells.target_name);
-    job.last_code = avc::kLastTableAspect;
-  } else {
-    job.target_code = AspectCodeFromName(RowVersion(cells.version), cells.target_name.c_str());
-  }
+  job.target_code = AspectCodeOfRow(cells.version, cells.target_name);
+  job.last_code = LastAspectCodeOfRow(cells.version);
   job.flags = area_search ? FLAG_AREA_SEARCH : 0;
   job.keep_update_time = keep_update_time;
   return job;

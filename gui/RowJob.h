@@ -30,9 +30,6 @@ struct RowJob {
   bool keep_update_time = false;
 };
 
-// The version cell of an H.264 row.
-inline constexpr const char* kAvcVersionText = "H.264";
-
 // The MPEG version of a row: sub-item 2 as a decimal number; 0 (which selects the MPEG-2 table)
 // when it is not one.
 int32_t RowVersion(const std::string& version_text);

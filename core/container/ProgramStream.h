@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/io/ByteSource.h"
-#include "core/mpeg/StartCodes.h"
+#include "core/container/SystemCodes.h"
 
 namespace quadrel {
 

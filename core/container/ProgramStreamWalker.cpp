@@ -5,7 +5,7 @@
 
 #include "core/container/ProgramStream.h"
 #include "core/container/Walker.h"
-#include "core/mpeg/StartCodes.h"
+#include "core/container/SystemCodes.h"
 
 namespace quadrel {
 namespace {

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
+#include "core/ChangeWriter.h"
 #include "core/ProgressText.h"
 #include "core/dvd/TitleSetAnalysis.h"
 #include "core/io/Clock.h"
@@ -121,26 +123,35 @@ int32_t SetTitleAttributes(const AttributeSite& site, uint8_t display_aspect,
   if (site.position >= file->size() || file->ReadAt(site.position, &former, 1) != 1) {
     return RC_OPEN_FAILED;
   }
-  const uint8_t byte = WithDisplayAspect(former, display_aspect);
+  const FieldChange change{site.position, former, WithDisplayAspect(former, display_aspect),
+                           kIfoAspectBits};
+  BackupFileWriter backup;
   bool created = false;
   if (!File::NameExists(backup_path)) {
-    BackupFileWriter backup;
     if (!backup.Create(backup_path, former)) {
-      return RC_SIDE_CREATE;
-    }
-    backup.AppendPosition(site.position, former);
-    if (backup.Commit() != 1 || !backup.Finish()) {
       return RC_SIDE_CREATE;
     }
     created = true;
   } else {
     RemoveLeftoverBackupTemp(backup_path);
   }
-  const bool written = KeepLastWriteTime(*file, keep_last_write_time, [&] {
-    return file->WriteAt(site.position, &byte, 1) && file->Sync();
+  // The byte takes the path of every change: on record before it is written.
+  ChangeWriter writer(*file, created ? &backup : nullptr, kIfoAspectBits);
+  std::optional<int32_t> failure;
+  const bool synced = KeepLastWriteTime(*file, keep_last_write_time, [&] {
+    writer.Add(std::span<const FieldChange>(&change, 1));
+    failure = writer.Flush();
+    return !failure && file->Sync();
   });
-  if (!written) {
+  const bool finished = !created || backup.Finish();
+  if (failure) {
+    return *failure;
+  }
+  if (!synced) {
     return RC_WRITE_FAILED;
+  }
+  if (!finished) {
+    return RC_SIDE_CREATE;
   }
   return created ? RC_BACKUP_CREATED : RC_DONE;
 }
