@@ -11,7 +11,6 @@
 #include "core/avc/SarTable.h"
 #include "core/base/TextFormat.h"
 #include "core/container/Container.h"
-#include "core/container/TsProbe.h"
 #include "core/io/ByteSource.h"
 #include "core/io/Clock.h"
 #include "core/mpeg/CodeTables.h"
@@ -20,8 +19,8 @@
 namespace quadrel {
 namespace {
 
-// A transport stream is read through a buffer of this size.
-constexpr size_t kTsReadBlockBytes = 1048576;
+// A file that does not begin 00 00 01 is read through a buffer of this size.
+constexpr size_t kReadBlockBytes = 1048576;
 
 // A buffer the analysis owns for one file; released on every way out.
 using Buffer = std::unique_ptr<uint8_t[]>;
@@ -144,50 +143,47 @@ AnalysisStatus AnalyzeByteStreamFile(ByteSource& source, FileAnalysis& analysis)
   return TakeByteStream(*video, analysis);
 }
 
-// The analysis of a file that does not begin 00 00 01: a transport stream, a NAL unit stream that
-// begins with a four-byte start code, or not MPEG.
-AnalysisStatus AnalyzeTransportStream(File& file, FileAnalysis& analysis) {
-  ByteSource source(file, analysis.file_size, kTsReadBlockBytes);
-  if (!source.Allocate()) {
-    return AnalysisStatus::kHeadBuffer;
-  }
-  const std::optional<TsLayout> layout = DetectTransportStreamFile(source);
-  if (!layout) {
-    if (source.failed()) {
-      return AnalysisStatus::kHeadEmpty;
-    }
-    return AnalyzeByteStreamFile(source, analysis);
-  }
-  TsVideoStream stream;
-  switch (FindConvertedVideoStream(source, *layout, stream)) {
-    case TsSearch::kFound:
+// A file of a container told by its own structure.
+AnalysisStatus AnalyzeContainerFile(ContainerFile& file, ByteSource& source,
+                                    FileAnalysis& analysis) {
+  const ContainerVideo read = ReadContainerVideo(file);
+  switch (read.found) {
+    case Found::kYes:
       break;
-    case TsSearch::kNotFound:
-      analysis.other_codec = stream.other_codec;
+    case Found::kNo:
+      if (read.no_start) {
+        return read.scrambled ? AnalysisStatus::kScrambled : NoStart(*read.video);
+      }
+      analysis.other_codec = read.track.other_codec;
       return AnalysisStatus::kNoMpegVideo;
-    case TsSearch::kReadFailed:
-      return AnalysisStatus::kHeadEmpty;
-  }
-  const auto video = MakeVideoStream(stream.codec, HeadReading::kPayload, 0);
-  TsHead head;
-  switch (WalkTsHead(source, stream, *video, head)) {
-    case TsSearch::kFound:
-      break;
-    case TsSearch::kNotFound:
-      return head.counts.AllVideoScrambled() ? AnalysisStatus::kScrambled : NoStart(*video);
-    case TsSearch::kReadFailed:
+    case Found::kReadFailed:
       return AnalysisStatus::kHeadEmpty;
   }
   const uint64_t data_end = analysis.file_size - analysis.trailing_zeros;
-  const std::optional<uint64_t> last_pcr =
-      FindLastPcr(source, stream, static_cast<uint64_t>(analysis.tail_offset), data_end);
+  const double seconds = file.PlayingTime(static_cast<uint64_t>(analysis.tail_offset), data_end);
   if (source.failed()) {
     return AnalysisStatus::kTailShort;
   }
-  analysis.probe.info.scr_duration =
-      head.first_pcr && last_pcr ? PcrSeconds(*head.first_pcr, *last_pcr) : 0.0;
-  analysis.stream_kind = ContainerKindName(ContainerKindOfPackets(layout->packet_size));
-  return TakeVideo(video->Describe(), analysis);
+  analysis.probe.info.scr_duration = seconds;
+  analysis.stream_kind = file.kind_name();
+  return TakeVideo(read.video->Describe(), analysis);
+}
+
+// The analysis of a file that does not begin 00 00 01: a file of a container told by its own
+// structure (a transport stream), a NAL unit stream that begins with a four-byte start code, or
+// not MPEG.
+AnalysisStatus AnalyzeOtherFile(File& file, FileAnalysis& analysis) {
+  ByteSource source(file, analysis.file_size, kReadBlockBytes);
+  if (!source.Allocate()) {
+    return AnalysisStatus::kHeadBuffer;
+  }
+  if (const auto container = OpenContainerFile(source)) {
+    return AnalyzeContainerFile(*container, source, analysis);
+  }
+  if (source.failed()) {
+    return AnalysisStatus::kHeadEmpty;
+  }
+  return AnalyzeByteStreamFile(source, analysis);
 }
 
 void CallIfSet(const std::function<void()>& hook) {
@@ -276,7 +272,7 @@ AnalysisStatus AnalyzeFile(File& file, FileAnalysis& analysis) {
     // The probe's buffers go first: the transport stream's read buffer takes their place.
     head.reset();
     tail.reset();
-    return AnalyzeTransportStream(file, analysis);
+    return AnalyzeOtherFile(file, analysis);
   }
   if (probe.first_sequence_header == -1) {
     // No MPEG video: a NAL unit stream that begins with a three-byte start code, or none.

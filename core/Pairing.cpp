@@ -48,31 +48,11 @@ std::vector<uint8_t> FirstBytes(ByteSource& source, size_t count) {
   return head;
 }
 
-// A transport stream's video made ready: its stream found, its head read.
-Expected<OpenedVideo, OpenError> OpenTransportStream(ByteSource& source, const TsLayout& layout) {
-  TsVideoStream stream;
-  switch (FindConvertedVideoStream(source, layout, stream)) {
-    case TsSearch::kFound:
-      break;
-    case TsSearch::kNotFound:
-      return MakeUnexpected(OpenError::kNone);
-    case TsSearch::kReadFailed:
-      return MakeUnexpected(OpenError::kReadFailed);
-  }
-  OpenedVideo opened;
-  opened.video = MakeVideoStream(stream.codec, HeadReading::kPayload, 0);
-  TsHead head;
-  switch (WalkTsHead(source, stream, *opened.video, head)) {
-    case TsSearch::kFound:
-      break;
-    case TsSearch::kNotFound:
-      return MakeUnexpected(OpenError::kNone);
-    case TsSearch::kReadFailed:
-      return MakeUnexpected(OpenError::kReadFailed);
-  }
-  opened.walker = MakeTransportStreamWalker(source, stream);
-  return opened;
-}
+// The containers told by their own structure, in the order they are tried.
+using ContainerOpener = std::unique_ptr<ContainerFile> (*)(ByteSource& source);
+constexpr std::array<ContainerOpener, 1> kContainers = {
+    &OpenTransportStreamFile,
+};
 
 }  // namespace
 
@@ -129,10 +109,39 @@ bool ReadFileHead(ByteSource& source, uint64_t limit, VideoStream& video) {
   return true;
 }
 
+std::unique_ptr<ContainerFile> OpenContainerFile(ByteSource& source) {
+  for (const ContainerOpener open : kContainers) {
+    if (auto file = open(source)) {
+      return file;
+    }
+    if (source.failed()) {
+      break;
+    }
+  }
+  return nullptr;
+}
+
+ContainerVideo ReadContainerVideo(ContainerFile& file) {
+  ContainerVideo result;
+  const auto recogniser = MakeCodecRecogniser();
+  result.found = file.FindVideo(ConvertedCodecs(), *recogniser, result.track);
+  if (result.found != Found::kYes) {
+    return result;
+  }
+  result.video = MakeVideoStream(result.track.codec, HeadReading::kPayload, 0);
+  result.found = file.ReadHead(*result.video, result.scrambled);
+  result.no_start = result.found == Found::kNo;
+  return result;
+}
+
 Expected<OpenedVideo, OpenError> OpenVideo(ByteSource& source, const WalkOptions& options) {
   // Containers told by their own structure come first; what remains is the file's own bytes.
-  if (const std::optional<TsLayout> layout = DetectTransportStreamFile(source)) {
-    return OpenTransportStream(source, *layout);
+  if (auto file = OpenContainerFile(source)) {
+    ContainerVideo read = ReadContainerVideo(*file);
+    if (read.found != Found::kYes) {
+      return MakeUnexpected(read.found == Found::kNo ? OpenError::kNone : OpenError::kReadFailed);
+    }
+    return OpenedVideo{file->MakeWalker(options), std::move(read.video)};
   }
   if (source.failed()) {
     return MakeUnexpected(OpenError::kReadFailed);

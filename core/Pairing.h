@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/base/Expected.h"
+#include "core/container/ContainerFile.h"
 #include "core/container/TsProbe.h"
 #include "core/container/Walker.h"
 #include "core/io/ByteSource.h"
@@ -35,6 +36,23 @@ std::unique_ptr<CodecRecogniser> MakeCodecRecogniser();
 TsSearch FindConvertedVideoStream(ByteSource& source, const TsLayout& layout,
                                   TsVideoStream& stream);
 
+// The file behind `source` as one of the containers told by their own structure, tried in their
+// order (a transport stream, ...); nullptr when it is none of them (or a read failed:
+// source.failed()).
+std::unique_ptr<ContainerFile> OpenContainerFile(ByteSource& source);
+
+// A container file's video made ready: found among the converted codecs (kNo: none; `track` then
+// names other video the file holds) and its head read into a new stream of its codec (kNo: no
+// start; `scrambled` then tells whether its video was all scrambled).
+struct ContainerVideo {
+  Found found = Found::kNo;
+  VideoTrack track;
+  std::unique_ptr<VideoStream> video;  // kYes: its start found
+  bool scrambled = false;
+  bool no_start = false;  // kNo after the video was found: its head held no start
+};
+ContainerVideo ReadContainerVideo(ContainerFile& file);
+
 // The codec whose byte stream the file's first bytes `head` begin as, among the codecs told by
 // their bytes alone (NAL unit streams); kNone when none.
 CodecId ByteStreamCodec(std::span<const uint8_t> head);
@@ -55,9 +73,9 @@ struct OpenedVideo {
 };
 
 // Tells the container of the file behind `source` and reads its video's head, as the conversion
-// walks it. A transport stream (DetectTransportStreamFile) is told first; its video is the first
-// program's with a converted codec (FindVideoStream), its start looked for in its first 4 MiB.
-// Otherwise the file's own bytes in its first MiB: MPEG video whose first sequence header starts at
+// walks it. The containers told by their own structure come first (OpenContainerFile: a transport
+// stream's video is the first program's with a converted codec, its start looked for in its first
+// 4 MiB). Otherwise the file's own bytes in its first MiB: MPEG video whose first sequence header starts at
 // byte 0 is a bare stream, elsewhere a program stream; a file with no sequence header there that
 // begins as a NAL unit stream of a converted codec (ByteStreamCodec) and holds its start within
 // them is a bare stream of it.
