@@ -8,9 +8,9 @@
 #include "cli/ConsoleDvd.h"
 #include "cli/ConsoleRestore.h"
 #include "core/Analysis.h"
-#include "core/media/Codec.h"
 #include "core/Engine.h"
 #include "core/io/File.h"
+#include "core/media/Codec.h"
 
 namespace quadrel::cli {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "cli/ConsoleText.h"
 #include "core/Analysis.h"
-#include "core/media/Codec.h"
 #include "core/Engine.h"
 #include "core/io/FileError.h"
+#include "core/media/Codec.h"
 
 namespace quadrel::cli {
 

@@ -62,10 +62,9 @@ std::string AspectNameOf(const VideoDescription& video, int32_t code) {
   }
   const auto idc = static_cast<uint8_t>(code);
   // Only the current value can be Extended_SAR; its ratio is the stream's own.
-  const avc::SampleAspect extended = code == video.current_aspect
-                                         ? avc::SampleAspect{video.extended_width,
-                                                             video.extended_height}
-                                         : avc::SampleAspect{};
+  const avc::SampleAspect extended =
+      code == video.current_aspect ? avc::SampleAspect{video.extended_width, video.extended_height}
+                                   : avc::SampleAspect{};
   return avc::AvcAspectText(idc, {video.width, video.height}, extended);
 }
 

@@ -75,10 +75,10 @@ struct OpenedVideo {
 // Tells the container of the file behind `source` and reads its video's head, as the conversion
 // walks it. The containers told by their own structure come first (OpenContainerFile: a transport
 // stream's video is the first program's with a converted codec, its start looked for in its first
-// 4 MiB). Otherwise the file's own bytes in its first MiB: MPEG video whose first sequence header starts at
-// byte 0 is a bare stream, elsewhere a program stream; a file with no sequence header there that
-// begins as a NAL unit stream of a converted codec (ByteStreamCodec) and holds its start within
-// them is a bare stream of it.
+// 4 MiB). Otherwise the file's own bytes in its first MiB: MPEG video whose first sequence header
+// starts at byte 0 is a bare stream, elsewhere a program stream; a file with no sequence header
+// there that begins as a NAL unit stream of a converted codec (ByteStreamCodec) and holds its start
+// within them is a bare stream of it.
 Expected<OpenedVideo, OpenError> OpenVideo(ByteSource& source, const WalkOptions& options);
 
 // The aspect scheme of the window program's rows of a version cell: the MPEG version ("1", "2"),

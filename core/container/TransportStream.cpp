@@ -329,7 +329,8 @@ void TsWalker::FollowTables(TsPayloadSink& sink) {
     // Found by its packets: the program whose map names this video stream is the one to follow.
     for (const PatEntry& entry : tables_.programs()) {
       const PmtSection* map = tables_.Map(entry.program_number);
-      if (map != nullptr && video_pid_ != kNoPid && map->FirstVideoStream(followed_).pid == video_pid_) {
+      if (map != nullptr && video_pid_ != kNoPid &&
+          map->FirstVideoStream(followed_).pid == video_pid_) {
         program_number_ = entry.program_number;
         break;
       }

@@ -5,8 +5,8 @@
 #include <new>
 #include <vector>
 
-#include "core/container/TsTables.h"
 #include "core/container/SystemCodes.h"
+#include "core/container/TsTables.h"
 
 namespace quadrel {
 namespace {

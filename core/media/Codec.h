@@ -37,7 +37,9 @@ public:
   }
 
 private:
-  static constexpr uint32_t Bit(CodecId codec) { return uint32_t{1} << static_cast<uint32_t>(codec); }
+  static constexpr uint32_t Bit(CodecId codec) {
+    return uint32_t{1} << static_cast<uint32_t>(codec);
+  }
   uint32_t bits_ = 0;
 };
 

@@ -10,8 +10,8 @@ namespace quadrel {
 // One run of file bytes of the video stream. Between two pieces there may be a gap of other bytes
 // (packet headers, other streams); the stream's bytes are the pieces one after another.
 struct PayloadPiece {
-  std::span<const uint8_t> bytes;            // one run of file bytes
-  uint64_t position = 0;                     // file position of bytes[0]
+  std::span<const uint8_t> bytes;  // one run of file bytes
+  uint64_t position = 0;           // file position of bytes[0]
   // First file position of the walker's current buffer (a program-stream packet, a bare stream's
   // MiB block, a transport packet's payload), whose bytes a header list line may compare.
   uint64_t buffer_start = 0;

@@ -313,8 +313,9 @@ TEST(SideFiles, ReadBackupFileIsStrict) {
       EXPECT_EQ(contents->positions, c.positions);
       EXPECT_EQ(contents->former_bytes, c.former_bytes);
       EXPECT_EQ(contents->field_masks,
-                c.field_masks.empty() ? std::vector<uint8_t>(c.positions.size(), kSequenceHeaderAspectField)
-                                      : c.field_masks);
+                c.field_masks.empty()
+                    ? std::vector<uint8_t>(c.positions.size(), kSequenceHeaderAspectField)
+                    : c.field_masks);
     }
   }
   EXPECT_FALSE(ReadBackupFile(dir.File("missing.ini")).has_value());
