@@ -187,6 +187,17 @@ public:
   virtual const char* ListTitle() const = 0;
   // MPEG video: the pattern matched (the given one, or the start's). Others: none.
   virtual std::optional<std::array<uint8_t, 8>> pattern() const { return std::nullopt; }
+
+  // --- Video a container carries as NAL units with a length before each (MP4, Matroska): the
+  // configuration record comes first (PieceFraming::kConfiguration), then the units the
+  // container hands whole (kUnit), in both the head and the scan.
+  // The bytes of the length before each unit, known once the configuration record was fed; 0 for
+  // a codec without NAL units.
+  virtual uint32_t unit_length_size() const { return 0; }
+  // Whether the unit that begins with `header` (its first bytes, as many as the container has:
+  // at least two) is one the codec reads (a parameter set). The container hands such units whole
+  // and steps over the others without reading them.
+  virtual bool WantsUnit(std::span<const uint8_t> /*header*/) const { return false; }
   virtual bool Feed(const PayloadPiece& piece, SiteSink& sink) = 0;
   virtual bool Break(SiteSink& sink) = 0;
   virtual bool End(SiteSink& sink) = 0;
