@@ -123,16 +123,20 @@ std::string EngineFailureText(int32_t result) {
       return words(text::kEngineEmulationPrevention);
     case RC_TARGET_RANGE:
       return words(text::kAvcAspectOutOfRange);
+    case RC_DAMAGED_STRUCTURE:
+      return words(text::kEngineDamaged);
     default:
       return Format(Translate(text::kErrorEnd), result);
   }
 }
 
 // Whether an engine failure says that the stream cannot be handled (an H.264 SPS that cannot
-// take the target in place): nothing was created or changed.
+// take the target in place, a container whose structure is damaged): nothing was created or
+// changed.
 bool CannotHandle(int32_t result) {
   return result == RC_NO_ASPECT_INFO || result == RC_EXTENDED_SAR ||
-         result == RC_EMULATION_PREVENTION || result == RC_TARGET_RANGE;
+         result == RC_EMULATION_PREVENTION || result == RC_TARGET_RANGE ||
+         result == RC_DAMAGED_STRUCTURE;
 }
 
 // Prints the outcome of the engine; returns the exit code it stands for.
@@ -161,7 +165,7 @@ int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t head
 }
 
 // The text and exit code of an analysis that did not succeed.
-int ReportAnalysisFailure(Console& console, AnalysisStatus status, CodecId other_codec) {
+int ReportAnalysisFailure(Console& console, AnalysisStatus status, const FileAnalysis& analysis) {
   switch (status) {
     case AnalysisStatus::kTrailingZeros:
       return kExitUsage;  // empty or unreadable: no message
@@ -184,7 +188,7 @@ int ReportAnalysisFailure(Console& console, AnalysisStatus status, CodecId other
       console.Print(text::kNoSequenceHeader);
       return kExitNotMpeg;
     case AnalysisStatus::kNoMpegVideo:
-      if (const char* other = CodecName(other_codec)) {
+      if (const char* other = CodecName(analysis.other_codec)) {
         console.Print(Format(Translate(text::kOtherVideo), other));
       } else {
         console.Print(text::kNoMpegVideo);
@@ -198,6 +202,11 @@ int ReportAnalysisFailure(Console& console, AnalysisStatus status, CodecId other
       return kExitNotMpeg;
     case AnalysisStatus::kScrambled:
       console.Print(text::kScrambled);
+      return kExitNotMpeg;
+    case AnalysisStatus::kDamaged:
+      console.Print(Format(Translate(text::kDamaged), analysis.stream_kind.c_str(),
+                           analysis.damaged_unit.c_str(),
+                           static_cast<unsigned long long>(analysis.damaged_position)));
       return kExitNotMpeg;
     case AnalysisStatus::kOk:
       break;
@@ -224,7 +233,7 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   analysis.open_failures = opened.open_failures;
   const AnalysisStatus status = AnalyzeFile(opened.file, analysis);
   if (status != AnalysisStatus::kOk) {
-    return ReportAnalysisFailure(console, status, analysis.other_codec);
+    return ReportAnalysisFailure(console, status, analysis);
   }
 
   if (analysis.open_failures >= 1) {
@@ -232,6 +241,13 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   }
   console.Print(Format(Translate(text::kSourceAspect),
                        AspectText(analysis, analysis.current_aspect).c_str()));
+  if (const auto disagreement = ContainerDisagreement(analysis)) {
+    const Message words = analysis.video.scheme == AspectScheme::kTableE1
+                              ? text::kAspectsDisagreeSps
+                              : text::kAspectsDisagreeHeader;
+    console.Print(
+        Format(Translate(words), disagreement->stream.c_str(), disagreement->container.c_str()));
+  }
 
   int target = analysis.automatic_target;
   if (!line.aspect_option.empty()) {
@@ -252,7 +268,7 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
     return kExitSameAspect;
   }
   console.Print(Format(Translate(text::kTargetAspect), AspectText(analysis, target).c_str()));
-  if (target == analysis.current_aspect) {
+  if (TargetChangesNothing(analysis, target)) {
     console.Print(text::kSameAspect);
     return kExitSameAspect;
   }

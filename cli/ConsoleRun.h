@@ -51,10 +51,10 @@ std::string EngineFailureText(int32_t result);
 // Prints the outcome of an engine result, with the H.264 SPS it left as they were
 // (ConversionJob::headers_left); returns the exit code it stands for.
 int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t headers_left = 0);
-// Prints why an analysis did not succeed (`other_codec` names the video of a transport
-// stream without video to follow: FileAnalysis); returns the exit code it stands for.
-int ReportAnalysisFailure(Console& console, AnalysisStatus status,
-                          CodecId other_codec = CodecId::kNone);
+// Prints why an analysis did not succeed (with what `analysis` says of it: the video of a
+// container without video to follow, where a container's structure is damaged); returns the exit
+// code it stands for.
+int ReportAnalysisFailure(Console& console, AnalysisStatus status, const FileAnalysis& analysis);
 
 // Runs quadrelcmd with its arguments and returns the exit code. Writes only to `console`.
 int RunProgram(int argc, const char* const* argv, Console& console, const RunOptions& options);

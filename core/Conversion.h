@@ -11,6 +11,7 @@
 
 #include "core/ChangeWriter.h"
 #include "core/Engine.h"
+#include "core/container/ContainerFile.h"
 #include "core/container/Walker.h"
 #include "core/io/ByteSource.h"
 #include "core/io/File.h"
@@ -38,6 +39,9 @@ private:
   int32_t Prepare();
   // The side files: the header list file when listing, else the backup file when none exists.
   int32_t PrepareSideFiles();
+  // After a walk to the end: the container's own aspect fields changed (recorded first) or
+  // listed. False when that failed (match_failure_ says why).
+  bool TakeContainerFields();
   // The RC_ code of a walk's end.
   int32_t WalkOutcome(const WalkResult& walk);
   // Writes what was collected, syncs, closes the side files and settles the result.
@@ -62,8 +66,10 @@ private:
   const bool area_search_;
 
   ByteSource source_;
-  std::unique_ptr<ContainerWalker> walker_;
+  // The walker reads through the container file and asks the stream: it goes first.
+  std::unique_ptr<ContainerFile> file_;  // none for the files that are no such container
   std::unique_ptr<VideoStream> stream_;
+  std::unique_ptr<ContainerWalker> walker_;
   uint64_t headers_left_ = 0;    // finds of the stream left as they were
   bool stop_requested_ = false;  // the front end asked the walk to stop
   BackupFileWriter backup_;

@@ -44,6 +44,9 @@ enum : int32_t {
   RC_EXTENDED_SAR = -11,          // it is Extended_SAR (255): sar_width and sar_height would go
   RC_EMULATION_PREVENTION = -12,  // its new bytes would need other emulation prevention
   RC_TARGET_RANGE = -13,          // the target is not an aspect_ratio_idc of 0-16
+  // A container whose structure is damaged (a box running past its parent or the file); nothing
+  // was created or changed.
+  RC_DAMAGED_STRUCTURE = -14,
 };
 
 struct ConversionJob {
@@ -96,6 +99,13 @@ public:
 // its aspect code. A
 // header at byte 0 makes the file a bare video stream (every byte examined); otherwise the
 // engine walks packs and packets and examines the payload of stream 0xE0 only.
+//
+// An MP4 or QuickTime movie: its video track's samples (NAL units by their lengths, or MPEG
+// video's bytes) go to the codec as above; then, when the walk reached the end, the movie's own
+// fields of the aspect (pixel-aspect box, track display width, aperture widths) take the target's
+// through the same backup file, in lines of three fields (mask 255: whole bytes), or are listed.
+// A movie whose boxes run past their parent or the file is refused (RC_DAMAGED_STRUCTURE) before
+// anything is created.
 //
 // H.264 video (a bare byte stream, or stream type 0x1B in a transport stream): the first SPS
 // gives the coded picture size, and every SPS of that size gets `target_aspect` as its

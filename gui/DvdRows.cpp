@@ -74,7 +74,7 @@ std::string TitleSetFailure(const dvd::TitleSetAnalysis& analysis) {
                   static_cast<int>(analysis.open_failures)) +
            OpenFailureReason(analysis.open_error);
   }
-  return AnalysisFailureMessage(analysis.status, name);
+  return AnalysisFailureMessage(analysis.status, name, analysis.stream);
 }
 
 RowTexts TitleSetRow(const dvd::TitleSet& set, const dvd::TitleSetAnalysis& analysis) {

@@ -19,7 +19,7 @@ constexpr std::string_view kSeparators =
 }  // namespace
 
 std::string AnalysisFailureMessage(AnalysisStatus status, const std::string& file_name,
-                                   CodecId other_codec) {
+                                   const FileAnalysis& analysis) {
   switch (status) {
     case AnalysisStatus::kOk:
       break;
@@ -38,7 +38,7 @@ std::string AnalysisFailureMessage(AnalysisStatus status, const std::string& fil
     case AnalysisStatus::kNoSequenceHeader:
       return Format(Translate(text::kNoSequenceHeader).c_str(), file_name.c_str());
     case AnalysisStatus::kNoMpegVideo:
-      if (const char* other = CodecName(other_codec)) {
+      if (const char* other = CodecName(analysis.other_codec)) {
         return Format(Translate(text::kOtherVideo).c_str(), file_name.c_str(), other);
       }
       return Format(Translate(text::kNoMpegVideo).c_str(), file_name.c_str());
@@ -48,6 +48,10 @@ std::string AnalysisFailureMessage(AnalysisStatus status, const std::string& fil
       return Format(Translate(text::kNoAspectInfo).c_str(), file_name.c_str());
     case AnalysisStatus::kScrambled:
       return Format(Translate(text::kScrambled).c_str(), file_name.c_str());
+    case AnalysisStatus::kDamaged:
+      return Format(Translate(text::kDamaged).c_str(), file_name.c_str(),
+                    analysis.stream_kind.c_str(), analysis.damaged_unit.c_str(),
+                    static_cast<unsigned long long>(analysis.damaged_position));
   }
   return {};
 }
@@ -69,6 +73,14 @@ RowTexts RowFromAnalysis(const PathParts& parts, const FileAnalysis& analysis) {
   row[kColumnSourceAspect] = AspectText(analysis, analysis.current_aspect);
   row[kColumnTargetAspect] = target;
   row[kColumnInformation] = InformationLine(analysis, /*with_version=*/false);
+  if (const auto disagreement = ContainerDisagreement(analysis)) {
+    const Message words = analysis.video.scheme == AspectScheme::kTableE1
+                              ? text::kDisagreeingSps
+                              : text::kDisagreeingHeader;
+    row[kColumnInformation] =
+        Format(Translate(words).c_str(), disagreement->stream.c_str(),
+               disagreement->container.c_str(), row[kColumnInformation].c_str());
+  }
   row[kColumnStream] = analysis.stream_kind;
   return row;
 }
@@ -127,7 +139,7 @@ IntakeResult FinishIntake(OpenResult& opened, const std::string& path) {
   const AnalysisStatus status = AnalyzeFile(opened.file, analysis);
   opened.file.Close();
   if (status != AnalysisStatus::kOk) {
-    result.message = AnalysisFailureMessage(status, parts.file_name, analysis.other_codec);
+    result.message = AnalysisFailureMessage(status, parts.file_name, analysis);
     return result;
   }
   result.listed = true;

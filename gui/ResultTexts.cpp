@@ -37,6 +37,8 @@ std::string EngineResultText(int32_t rc, uint64_t fail_position) {
       return Translate(text::kSpsEmulationPrevention);
     case RC_TARGET_RANGE:
       return Translate(text::kInvalidTarget);
+    case RC_DAMAGED_STRUCTURE:
+      return Translate(text::kDamagedStructure);
     default:
       return Format(Translate(text::kErrorEnd).c_str(), static_cast<int>(rc));
   }

@@ -1,13 +1,16 @@
 #include "core/avc/AvcVideoStream.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <vector>
 
+#include "core/avc/AvcConfiguration.h"
 #include "core/avc/NalUnit.h"
 #include "core/avc/SarField.h"
 #include "core/avc/SarTable.h"
 #include "core/avc/SpsScanner.h"
+#include "core/base/TextFormat.h"
 
 namespace quadrel::avc {
 namespace {
@@ -64,16 +67,19 @@ StartRefusal RefusalOf(AspectRefusal refusal) {
   return StartRefusal::kNone;
 }
 
-// "25", "29.97", "23.976": three decimals at most, without trailing zeros.
-std::string FrameRateText(const FrameRate& rate) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f", rate.fps());
-  std::string result = text;
-  result.erase(result.find_last_not_of('0') + 1);
-  if (result.back() == '.') {
-    result.pop_back();
+// What the automatic rule's answer means to the analysis.
+AutomaticChoice ChoiceOf(const AvcTarget& target) {
+  AutomaticChoice choice;
+  choice.code = target.aspect_ratio_idc;
+  if (target.kind == AvcTarget::Kind::kNoEntry) {
+    choice.kind = AutomaticChoice::Kind::kNoEntry;
+    choice.wanted = target.wanted;
   }
-  return result;
+  return choice;
+}
+
+bool IsSpsHeader(uint8_t header) {
+  return IsNalHeader(header) && NalUnitType(header) == kNalTypeSps;
 }
 
 std::string ListLine(const SpsUnit& unit, const SpsReading& reading) {
@@ -92,7 +98,7 @@ public:
 
   bool FeedHead(const PayloadPiece& piece) override {
     if (!finder_.found()) {
-      scanner_.Feed(piece.bytes.data(), piece.bytes.size(), piece.position, finder_);
+      FeedPiece(piece, finder_);
     }
     return !finder_.found();
   }
@@ -110,6 +116,8 @@ public:
   uint64_t start_index() const override { return first().positions.front(); }
   bool head_settled() const override { return has_start(); }
   VideoDescription Describe() const override;
+  Ratio SampleAspectOf(int32_t code) const override;
+  AutomaticChoice AutomaticFor(Ratio shown) const override;
 
   StartRefusal Begin(const ScanSettings& settings, LookBack& /*look_back*/) override {
     coded_size_ = CodedSize(first().reading.sps);
@@ -131,9 +139,13 @@ public:
   std::optional<uint8_t> ImpliedFieldMask() const override { return std::nullopt; }
   const char* ListTitle() const override { return kParameterSetListTitle; }
 
+  uint32_t unit_length_size() const override { return length_size_; }
+  bool WantsUnit(std::span<const uint8_t> header) const override {
+    return !header.empty() && IsSpsHeader(header[0]);
+  }
   bool Feed(const PayloadPiece& piece, SiteSink& sink) override {
     sink_ = &sink;
-    return scanner_.Feed(piece.bytes.data(), piece.bytes.size(), piece.position, *this);
+    return FeedPiece(piece, *this);
   }
   bool Break(SiteSink& sink) override {
     sink_ = &sink;
@@ -146,6 +158,46 @@ public:
 
 private:
   const FirstSps& first() const { return *finder_.found(); }
+
+  // Hands the SPS of `piece` to `sink`, as its framing says where they lie: found after start
+  // codes in a byte stream, read from a configuration record, or a whole unit a container cut.
+  bool FeedPiece(const PayloadPiece& piece, SpsSink& sink) {
+    switch (piece.framing) {
+      case PieceFraming::kByteStream:
+        return scanner_.Feed(piece.bytes.data(), piece.bytes.size(), piece.position, sink);
+      case PieceFraming::kConfiguration: {
+        const std::optional<AvcConfiguration> record = ReadAvcConfiguration(piece.bytes);
+        if (!record) {
+          return true;  // no record: its units cannot be found, nor the samples' cut
+        }
+        length_size_ = record->length_size;
+        for (const RecordUnit& unit : record->sequence_parameter_sets) {
+          if (!DeliverUnit(piece, unit, sink)) {
+            return false;
+          }
+        }
+        return true;
+      }
+      case PieceFraming::kUnit:
+        if (piece.bytes.empty() || !IsSpsHeader(piece.bytes[0])) {
+          return true;
+        }
+        return DeliverUnit(piece, {0, piece.bytes.size()}, sink);
+    }
+    return true;
+  }
+
+  // One SPS a container cut, whose bytes lie one after another from the piece's position on.
+  bool DeliverUnit(const PayloadPiece& piece, const RecordUnit& unit, SpsSink& sink) {
+    // As in a byte stream, a unit is read up to kMaxSpsBytes; one longer is cut there.
+    const size_t size = std::min(unit.size, kMaxSpsBytes);
+    unit_positions_.resize(size);
+    for (size_t i = 0; i < size; ++i) {
+      unit_positions_[i] = piece.position + unit.offset + i;
+    }
+    return sink.OnSps({piece.bytes.subspan(unit.offset, size), unit_positions_,
+                       /*cut=*/size < unit.size});
+  }
 
   // Each SPS of the stream: matched by its coded size, listed or changed.
   bool OnSps(const SpsUnit& unit) override {
@@ -180,6 +232,8 @@ private:
 
   SpsScanner scanner_;
   FirstSpsFinder finder_;
+  uint32_t length_size_ = 0;  // of the units in the samples, from the configuration record
+  std::vector<uint64_t> unit_positions_;
   PictureSize coded_size_;
   int32_t target_ = 0;
   bool listing_ = false;
@@ -198,20 +252,38 @@ VideoDescription AvcVideoStream::Describe() const {
   video.codec_text = "H.264";
   video.width = cropped.width;
   video.height = cropped.height;
-  video.frame_rate = sps.frame_rate ? FrameRateText(*sps.frame_rate) : "?";
+  video.frame_rate = sps.frame_rate ? FormatRate(sps.frame_rate->fps()) : "?";
   if (sps.bit_rate) {
     video.kilobits = static_cast<double>(*sps.bit_rate) * 0.001;
   }
   video.current_aspect = sps.aspect_ratio_idc;
   video.extended_width = extended.width;
   video.extended_height = extended.height;
-  video.automatic.code = automatic.aspect_ratio_idc;
-  if (automatic.kind == AvcTarget::Kind::kNoEntry) {
-    video.automatic.kind = AutomaticChoice::Kind::kNoEntry;
-    video.automatic.wanted = automatic.wanted;
-  }
+  video.automatic = ChoiceOf(automatic);
   video.no_aspect_info = !sps.aspect_ratio_info_present_flag;
   return video;
+}
+
+Ratio AvcVideoStream::SampleAspectOf(int32_t code) const {
+  const SequenceParameterSet& sps = first().reading.sps;
+  if (code < 0 || code > kExtendedSar) {
+    return {};
+  }
+  // Only the current value can be Extended_SAR; its ratio is the stream's own.
+  const SampleAspect extended =
+      code == sps.aspect_ratio_idc ? SampleAspect{sps.sar_width, sps.sar_height} : SampleAspect{};
+  const SampleAspect sample = avc::SampleAspectOf(static_cast<uint8_t>(code), extended);
+  return sample.known() ? Ratio{sample.width, sample.height} : Ratio{};
+}
+
+AutomaticChoice AvcVideoStream::AutomaticFor(Ratio shown) const {
+  const SequenceParameterSet& sps = first().reading.sps;
+  const PictureSize cropped = CroppedSize(sps);
+  std::optional<double> display;
+  if (shown.known() && cropped.height != 0) {
+    display = cropped.width * shown.value() / cropped.height;
+  }
+  return ChoiceOf(AvcAutomaticTargetFor(cropped, sps.aspect_ratio_idc, display));
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 // start and gives the coded picture size; every SPS of that size belongs to the stream, and its
 // aspect_ratio_idc takes the target, only the field's bits changing (one byte, or the end of one
 // and the start of the next, each with its own former value and the field's bits).
+//
+// It reads an Annex B byte stream (SPS found after start codes), or the NAL units a container
+// cuts: the AVC configuration record first (its SPS read in place; it gives the size of the length
+// before each unit in the samples), then whole units, of which it wants the SPS only.
 #pragma once
 
 #include <cstdint>

@@ -113,9 +113,13 @@ int32_t AvcAspectCodeFromName(const std::string& text) {
 }
 
 AvcTarget AvcAutomaticTarget(PictureSize cropped, uint8_t aspect_ratio_idc, SampleAspect extended) {
+  return AvcAutomaticTargetFor(cropped, aspect_ratio_idc,
+                               DisplayAspect(cropped, SampleAspectOf(aspect_ratio_idc, extended)));
+}
+
+AvcTarget AvcAutomaticTargetFor(PictureSize cropped, uint8_t aspect_ratio_idc,
+                                std::optional<double> display) {
   AvcTarget target{AvcTarget::Kind::kKeep, aspect_ratio_idc};
-  const std::optional<double> display =
-      DisplayAspect(cropped, SampleAspectOf(aspect_ratio_idc, extended));
   if (!display) {
     return target;
   }
