@@ -326,13 +326,15 @@ std::optional<AspectDisagreement> ContainerDisagreement(const FileAnalysis& anal
   }
   const auto code = static_cast<size_t>(video.current_aspect);
   const Ratio stream = code < analysis.code_aspects.size() ? analysis.code_aspects[code] : Ratio{};
-  if (NearlyEqual(stream, analysis.container_aspect)) {
-    return std::nullopt;
-  }
   const auto name = [&video](Ratio sample) {
     return avc::DisplayAspectName(video.width * sample.value() / video.height);
   };
-  return AspectDisagreement{stream.known() ? name(stream) : "?", name(analysis.container_aspect)};
+  // Shapes of one name (16:9 by MPEG-2's code, 16:11 samples of 720 x 576) do not disagree.
+  AspectDisagreement names{stream.known() ? name(stream) : "?", name(analysis.container_aspect)};
+  if (names.stream == names.container) {
+    return std::nullopt;
+  }
+  return names;
 }
 
 bool TargetChangesNothing(const FileAnalysis& analysis, int32_t target) {

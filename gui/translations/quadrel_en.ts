@@ -151,6 +151,18 @@
         <source>自動の変換先がありません(%sに近いアスペクトがありません)</source>
         <translation>No automatic target (no aspect near %s)</translation>
     </message>
+    <message>
+        <source>%sは、%sの構造が壊れています(%s 位置%llu)</source>
+        <translation>%s: the %s structure is damaged (%s at %llu)</translation>
+    </message>
+    <message>
+        <source>SPS %s / コンテナ %s %s</source>
+        <translation>SPS %s / container %s %s</translation>
+    </message>
+    <message>
+        <source>シーケンスヘッダー %s / コンテナ %s %s</source>
+        <translation>Sequence header %s / container %s %s</translation>
+    </message>
 </context>
 <context>
     <name>ResultTexts</name>
@@ -309,6 +321,10 @@
     <message>
         <source>(変換できないシーケンスパラメータセット%llu個はそのままです)</source>
         <translation> (%llu sequence parameter sets could not be converted and are left as they are)</translation>
+    </message>
+    <message>
+        <source>コンテナの構造が壊れています</source>
+        <translation>The container&apos;s structure is damaged</translation>
     </message>
 </context>
 <context>
