@@ -35,7 +35,8 @@ TEST(ResultTexts, EngineResults) {
       {RC_EMULATION_PREVENTION, 0,
        "エミュレーション防止バイトが変わるため、その場では変換できません"},
       {RC_TARGET_RANGE, 0, "変換先アスペクトが不正です"},
-      {-14, 0, "エラー終了(-14)"},
+      {RC_DAMAGED_STRUCTURE, 0, "コンテナの構造が壊れています"},
+      {-15, 0, "エラー終了(-15)"},
       {2, 0, "エラー終了(2)"},
   };
   for (const Case& c : cases) {
