@@ -40,8 +40,23 @@ LongOptions ScanLongOptions(int argc, const char* const* argv) {
   }
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
+    if (argument == "-i" || argument == "--info") {
+      options.info = true;
+      continue;
+    }
+    if (argument == "-R" || argument == "--recursive") {
+      options.recursive = true;
+      continue;
+    }
+    if (argument == "--json") {
+      options.json = true;
+      continue;
+    }
     // "-", "--" and single-dash options are the argument scan's.
     if (argument.size() <= 2 || !argument.starts_with("--")) {
+      if (options.restore_path && !argument.starts_with("-")) {
+        options.restore_files.emplace_back(argument);
+      }
       options.rest.push_back(argv[i]);
       continue;
     }
@@ -53,6 +68,7 @@ LongOptions ScanLongOptions(int argc, const char* const* argv) {
     } else if (auto charset = ValueOf(kOutputCharset, argument, i, argc, argv)) {
       options.output_charset = std::move(charset);
     } else if (auto restore = ValueOf(kRestore, argument, i, argc, argv)) {
+      options.restore_files.push_back(*restore);
       if (!options.restore_path) {
         options.restore_path = std::move(restore);
       }
@@ -84,6 +100,16 @@ CommandLine ScanArguments(int argc, const char* const* argv,
     if (exists(argv[i])) {
       line.file_name = argument;
       line.file_found = true;
+      line.files.push_back(argument);
+      // Options must come before the files: what follows is files.
+      for (int k = i + 1; k < argc; ++k) {
+        const std::string later = argv[k];
+        if (!later.empty() && later[0] == '-' && !exists(argv[k])) {
+          line.late_options.push_back(later);
+        } else {
+          line.files.push_back(later);
+        }
+      }
       break;
     }
   }

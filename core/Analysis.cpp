@@ -124,7 +124,7 @@ OpenResult OpenWithRetry(const char* path, const OpenHooks& hooks) {
     if (result.opened || given_up || result.open_failures >= kOpenAttempts) {
       break;
     }
-    auto file = File::Open(path, AccessMode::kReadWrite);
+    auto file = File::Open(path, hooks.access);
     if (file) {
       result.file = std::move(*file);
       result.opened = true;

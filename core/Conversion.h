@@ -40,6 +40,7 @@ private:
   struct PendingWrite {
     uint64_t position = 0;
     uint8_t byte = 0;
+    bool ends_header = true;  // the header's last byte (an H.264 field may take two)
   };
 
   // Finds the container and the pattern, prepares the side files.
@@ -96,6 +97,8 @@ private:
   HeaderListWriter list_;
   uint32_t start_tick_ = 0;
   uint64_t bytes_written_ = 0;
+  // The headers whose bytes were all written (listing: the headers listed).
+  uint64_t headers_changed_ = 0;
   int32_t match_failure_ = 0;
 
   // The byte changes waiting for their batch: each position is in the backup file already (handed

@@ -69,6 +69,7 @@ bool Conversion::OnSps(const avc::SpsUnit& unit) {
       match_failure_ = RC_SIDE_CREATE;
       return false;
     }
+    ++headers_changed_;
     return true;
   }
   ReportMatch(position, std::string());
@@ -87,7 +88,7 @@ bool Conversion::OnSps(const avc::SpsUnit& unit) {
     if (backup_created_) {
       backup_.AppendPosition(byte.position, byte.value, byte.mask);
     }
-    pending_[pending_count_++] = {byte.position, change.new_values[k]};
+    pending_[pending_count_++] = {byte.position, change.new_values[k], k + 1 == change.count};
   }
   return pending_count_ < pending_.size() || HandOverForMatch();
 }

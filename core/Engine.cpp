@@ -215,6 +215,7 @@ int32_t Conversion::Finish(int32_t rc) {
   if (bytes_written_ > 0 && !video_.Sync() && rc >= 0) {
     rc = RC_WRITE_FAILED;
   }
+  job_.headers_changed = headers_changed_;
   return rc;
 }
 
@@ -248,6 +249,7 @@ bool Conversion::OnMatch(const HeaderMatch& match) {
       match_failure_ = RC_SIDE_CREATE;
       return false;
     }
+    ++headers_changed_;
     return true;
   }
   // The target in the high four bits, the header's own frame_rate_code in the low four.
@@ -334,6 +336,9 @@ int32_t Conversion::WriteBatch() {
       return RC_WRITE_FAILED;
     }
     ++bytes_written_;
+    if (in_flight_[i].ends_header) {
+      ++headers_changed_;
+    }
   }
   // The final sync then finds little left to write back.
   video_.StartWriteBack();

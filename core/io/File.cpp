@@ -114,6 +114,14 @@ bool File::EntryExists(const std::string& path) {
   return PathExists(path.c_str()) == 0;
 }
 
+std::optional<FileIdentity> File::IdentityOf(const std::string& path) {
+  FileIdentity identity;
+  if (quadrel::IdentityOf(path.c_str(), identity.volume, identity.index) != 0) {
+    return std::nullopt;
+  }
+  return identity;
+}
+
 bool File::Remove(const std::string& path) {
   return RemoveFile(path.c_str()) == 0;
 }
