@@ -15,6 +15,13 @@ int SignedByte(const std::string& text, size_t index) {
 constexpr std::string_view kOutputCharset = "--output-charset";
 constexpr std::string_view kRestore = "--restore";
 
+// The options taken wherever they stand, also right after "--restore" (which then takes the
+// files after them).
+bool IsAnywhereOption(std::string_view argument) {
+  return argument == "-i" || argument == "--info" || argument == "-R" ||
+         argument == "--recursive" || argument == "--json";
+}
+
 // The value of a long option that takes one, from "NAME=VALUE" or from the next argument (which
 // is then used up); std::nullopt when `argument` is not `name` in either form.
 std::optional<std::string> ValueOf(std::string_view name, std::string_view argument, int& index,
@@ -67,6 +74,10 @@ LongOptions ScanLongOptions(int argc, const char* const* argv) {
       }
     } else if (auto charset = ValueOf(kOutputCharset, argument, i, argc, argv)) {
       options.output_charset = std::move(charset);
+    } else if (argument == kRestore && i + 1 < argc && IsAnywhereOption(argv[i + 1])) {
+      if (!options.restore_path) {
+        options.restore_path = std::string();  // the files follow the option after it
+      }
     } else if (auto restore = ValueOf(kRestore, argument, i, argc, argv)) {
       options.restore_files.push_back(*restore);
       if (!options.restore_path) {

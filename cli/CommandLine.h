@@ -31,7 +31,8 @@ struct LongOptions {
   // "--output-charset" with nothing after it leaves an empty name.
   std::optional<std::string> output_charset;
   // "--restore=FILE" or "--restore FILE"; the first one given counts, as for the scan's file
-  // name. A "--restore" with nothing after it leaves an empty name.
+  // name. A "--restore" with nothing after it, or with an option of those below right after it
+  // ("--restore -R DIR"), leaves an empty name.
   std::optional<std::string> restore_path;
   // Every file to restore, in their order: the value of each "--restore", and each argument after
   // the first "--restore" that does not begin with '-'.
