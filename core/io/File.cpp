@@ -116,7 +116,9 @@ bool File::EntryExists(const std::string& path) {
 
 std::optional<FileIdentity> File::IdentityOf(const std::string& path) {
   FileIdentity identity;
-  if (quadrel::IdentityOf(path.c_str(), identity.volume, identity.index) != 0) {
+  // Some network shares and file systems give every file the number 0: it tells nothing.
+  if (quadrel::IdentityOf(path.c_str(), identity.volume, identity.index) != 0 ||
+      identity.index == 0) {
     return std::nullopt;
   }
   return identity;

@@ -93,7 +93,7 @@ public:
   static bool Rename(const std::string& from, const std::string& to);
   // The identity of the file or folder `path` names, through links: every name of one file (a
   // hard link, a link, another spelling of the path) gives the same. nullopt when it cannot be
-  // told (no such entry).
+  // told (no such entry, or a file system that numbers no file).
   static std::optional<FileIdentity> IdentityOf(const std::string& path);
   // Puts the folder holding `path` (its entries: creations, renames, removals) on the storage
   // device. True on success, also where the platform does this with the rename itself.
