@@ -148,7 +148,7 @@ int RunOther(const BatchItem& item, bool named, const RunSettings& settings, Con
 int RunItem(const BatchItem& item, bool named, const RunSettings& settings,
             const BatchOptions& batch, Console& text, const RunOptions& options,
             ItemRecord& record) {
-  if (batch.restore) {
+  if (batch.restore && item.kind != BatchItem::Kind::kUnreadableFolder) {
     return RunRestore(item.path, text, record);
   }
   if (item.kind == BatchItem::Kind::kDisc) {

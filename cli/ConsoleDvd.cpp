@@ -251,11 +251,7 @@ int RunDisc(const std::string& path, const std::string& disc_folder, const RunSe
                words);
   }
 
-  OpenHooks open_hooks;
-  open_hooks.wait_ms = options.open_wait_ms;
-  if (line.info) {
-    open_hooks.access = AccessMode::kRead;
-  }
+  const OpenHooks open_hooks = RunOpenHooks(line.info, options);
   std::vector<TitleSetTarget> targets;
   bool any_to_convert = false;
   for (const TitleSet& set : disc->title_sets) {

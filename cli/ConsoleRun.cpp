@@ -198,23 +198,9 @@ std::string Trimmed(const std::string& text) {
 
 namespace {
 
-// Opens the file for the run: for reading and writing with the waits and retries of a conversion;
-// with --info for reading only, waiting only before an attempt that follows a failed one (a look
-// at a folder of files need not wait at each).
+// Opens the file for the run (RunOpenHooks).
 OpenResult OpenForRun(const std::string& path, bool info, const RunOptions& options) {
-  OpenHooks hooks;
-  hooks.wait_ms = options.open_wait_ms;
-  if (info) {
-    hooks.access = AccessMode::kRead;
-    auto failed = std::make_shared<bool>(false);
-    hooks.on_failed_attempt = [failed](uint32_t) { *failed = true; };
-    hooks.wait = [failed](uint32_t ms) {
-      if (*failed) {
-        SleepMilliseconds(ms);
-      }
-    };
-  }
-  return OpenWithRetry(path.c_str(), hooks);
+  return OpenWithRetry(path.c_str(), RunOpenHooks(info, options));
 }
 
 // The side files of a video beside it, when they are there: its backup file, its header list.
@@ -334,6 +320,22 @@ int RunOpened(OpenResult& opened, const std::string& path, const RunSettings& se
 }
 
 }  // namespace
+
+OpenHooks RunOpenHooks(bool info, const RunOptions& options) {
+  OpenHooks hooks;
+  hooks.wait_ms = options.open_wait_ms;
+  if (info) {
+    hooks.access = AccessMode::kRead;
+    auto failed = std::make_shared<bool>(false);
+    hooks.on_failed_attempt = [failed](uint32_t) { *failed = true; };
+    hooks.wait = [failed](uint32_t ms) {
+      if (*failed) {
+        SleepMilliseconds(ms);
+      }
+    };
+  }
+  return hooks;
+}
 
 int RunFile(const std::string& path, const RunSettings& settings, Console& console,
             const RunOptions& options, ItemRecord& record) {

@@ -88,6 +88,11 @@ int ReportAnalysisFailure(Console& console, const AnalysisFailure& failure);
 // `text` without the line feeds and blanks around it: the words of a message in --json.
 std::string Trimmed(const std::string& text);
 
+// How the run opens a file: for reading and writing, with the waits and retries of a conversion;
+// with --info for reading only, waiting only before an attempt that follows a failed one (a look
+// at a folder of files need not wait at each).
+OpenHooks RunOpenHooks(bool info, const RunOptions& options);
+
 // Analyses, converts or lists (or with --info only analyses) the file at `path`, printing as it
 // goes; fills `record` and returns the exit code.
 int RunFile(const std::string& path, const RunSettings& settings, Console& console,

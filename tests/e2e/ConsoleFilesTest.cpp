@@ -85,12 +85,12 @@ TEST_F(ConsoleFiles, SeveralFilesEachWithItsOwnBlockAndTheWorstExitCode) {
     std::vector<std::string> changed;
   };
   const Case cases[] = {
-      {{"43.mpg", "169.mpg"}, 0, {"43.mpg", "169.mpg"}},            // both converted
-      {{"-o3", "43.mpg", "169.mpg"}, 4, {"43.mpg"}},                // one at its target
-      {{"notes.txt", "43.mpg"}, 5, {"43.mpg"}},                     // not MPEG first
-      {{"43.mpg", "sub", "notes.txt"}, 6, {"43.mpg"}},              // a folder: no file to open
+      {{"43.mpg", "169.mpg"}, 0, {"43.mpg", "169.mpg"}},  // both converted
+      {{"-o3", "43.mpg", "169.mpg"}, 4, {"43.mpg"}},      // one at its target
+      {{"notes.txt", "43.mpg"}, 5, {"43.mpg"}},           // not MPEG first
+      {{"43.mpg", "sub", "notes.txt"}, 6, {"43.mpg"}},    // a folder: no file to open
       {{"43.mpg", "missing.mpg", "169.mpg"}, 2, {"43.mpg", "169.mpg"}},  // a name of nothing
-      {{"empty.mpg", "169.mpg"}, 1, {"169.mpg"}},                   // empty
+      {{"empty.mpg", "169.mpg"}, 1, {"169.mpg"}},                        // empty
   };
   const std::map<std::string, std::string> samples = {{"43.mpg", "dvd_ntsc_43.mpg"},
                                                       {"169.mpg", "dvd_pal_169.mpg"}};
@@ -128,7 +128,8 @@ TEST_F(ConsoleFiles, SeveralFilesEachWithItsOwnBlockAndTheWorstExitCode) {
       files += arg[0] == '-' ? 0u : 1u;
     }
     ASSERT_EQ(blocks.size(), files + 1) << run.text;
-    EXPECT_EQ(blocks.back(), std::to_string(files) + "個のファイルを処理し、0個をスキップしました\n");
+    EXPECT_EQ(blocks.back(),
+              std::to_string(files) + "個のファイルを処理し、0個をスキップしました\n");
     size_t k = 0;
     for (const std::string& arg : c.args) {
       if (arg[0] == '-') {
@@ -169,12 +170,12 @@ TEST_F(ConsoleFiles, FolderWalkedOnlyWithRecursionAndNeverThroughALink) {
   const std::string root = dir_.File("root");
   const std::string outside = dir_.File("outside");
   std::map<std::string, Bytes> videos;
-  for (const auto& [name, sample] : std::map<std::string, std::string>{
-           {"root/a.mpg", "dvd_ntsc_43.mpg"},
-           {"root/sub/b.ts", "ts_mpeg2.ts"},
-           {"root/sub/deeper/c.m2v", "es_mpeg2.m2v"},
-           {"outside/far.mpg", "dvd_ntsc_43.mpg"},
-           {"outside/dir/far2.mpg", "dvd_pal_169.mpg"}}) {
+  for (const auto& [name, sample] :
+       std::map<std::string, std::string>{{"root/a.mpg", "dvd_ntsc_43.mpg"},
+                                          {"root/sub/b.ts", "ts_mpeg2.ts"},
+                                          {"root/sub/deeper/c.m2v", "es_mpeg2.m2v"},
+                                          {"outside/far.mpg", "dvd_ntsc_43.mpg"},
+                                          {"outside/dir/far2.mpg", "dvd_pal_169.mpg"}}) {
     videos[dir_.File(name)] = ReadFile(Place(sample, name));
   }
   WriteText(dir_.File("root/sub/notes.txt"), "not a video\n");
@@ -186,8 +187,9 @@ TEST_F(ConsoleFiles, FolderWalkedOnlyWithRecursionAndNeverThroughALink) {
 
   const ConsoleOutcome refused = RunQuadrelcmdText({root});
   EXPECT_EQ(refused.exit_code, 6);
-  EXPECT_EQ(refused.text, kConsoleBanner + "何らかの原因で、読み書きができない状態です(1)\n"
-                                           "通常のファイルではありません\n\n");
+  EXPECT_EQ(refused.text, kConsoleBanner +
+                              "何らかの原因で、読み書きができない状態です(1)\n"
+                              "通常のファイルではありません\n\n");
   EXPECT_TRUE(TreeState(root) == root_before);
 
   const std::vector<std::string> taken = {dir_.File("root/a.mpg"), dir_.File("root/sub/b.ts"),
@@ -209,8 +211,8 @@ TEST_F(ConsoleFiles, FolderWalkedOnlyWithRecursionAndNeverThroughALink) {
   // The backup files and the text files are no videos: the same three come back.
   const ConsoleOutcome restored = RunQuadrelcmdText({"--restore", "-R", root});
   EXPECT_EQ(restored.exit_code, 0);
-  EXPECT_EQ(restored.text, kConsoleBanner + "復元対象:" + taken[0] + "\n復元済\n復元対象:" +
-                               taken[1] + "\n復元済\n復元対象:" + taken[2] +
+  EXPECT_EQ(restored.text, kConsoleBanner + "復元対象:" + taken[0] +
+                               "\n復元済\n復元対象:" + taken[1] + "\n復元済\n復元対象:" + taken[2] +
                                "\n復元済\n3個のファイルを処理し、7個をスキップしました\n");
   for (const std::string& path : taken) {
     EXPECT_EQ(FirstDifference(videos[path], ReadFile(path)), "equal") << path;
@@ -222,12 +224,12 @@ TEST_F(ConsoleFiles, FolderWalkedOnlyWithRecursionAndNeverThroughALink) {
 // every byte and every time stamp stays as it was, and no file is made.
 TEST_F(ConsoleFiles, InfoWritesNothingAndTouchesNoTimeStamp) {
   const std::string root = dir_.File("root");
-  for (const auto& [name, sample] : std::map<std::string, std::string>{
-           {"root/ps.mpg", "dvd_ntsc_43.mpg"},
-           {"root/es.m2v", "es_mpeg2.m2v"},
-           {"root/ts.ts", "ts_mpeg2.ts"},
-           {"root/avc.264", "avc_ntsc_1011.264"},
-           {"root/avc.ts", "avc_hdv_43.ts"}}) {
+  for (const auto& [name, sample] :
+       std::map<std::string, std::string>{{"root/ps.mpg", "dvd_ntsc_43.mpg"},
+                                          {"root/es.m2v", "es_mpeg2.m2v"},
+                                          {"root/ts.ts", "ts_mpeg2.ts"},
+                                          {"root/avc.264", "avc_ntsc_1011.264"},
+                                          {"root/avc.ts", "avc_hdv_43.ts"}}) {
     Place(sample, name);
   }
   const bool disc = CopyDisc("ntsc43", dir_.File("root/disc"), kOldTime);
@@ -283,7 +285,8 @@ TEST_F(ConsoleFiles, JsonForEachFamilyAgreesWithFfprobe) {
       {"dvd_ntsc_43.mpg", "ps.mpg", "PS", "MPEG-2", 2, "4:3", 3, "16:9", "16:9"},
       {"es_mpeg2.m2v", "es.m2v", "ES", "MPEG-2", 2, "4:3", 3, "16:9", "16:9"},
       {"ts_mpeg2.ts", "ts.ts", "TS", "MPEG-2", 2, "4:3", 3, "16:9", "16:9"},
-      {"avc_hdv_43.ts", "hdv.ts", "TS", "H.264", 14, "16:9 SAR 4:3(14)", 1, "4:3 SAR 1:1(1)", "4:3"},
+      {"avc_hdv_43.ts", "hdv.ts", "TS", "H.264", 14, "16:9 SAR 4:3(14)", 1, "4:3 SAR 1:1(1)",
+       "4:3"},
       {"avc_ntsc_1011.264", "ntsc.264", "ES", "H.264", 3, "4:3 SAR 10:11(3)", 5,
        "16:9 SAR 40:33(5)", "20:11"},
   };

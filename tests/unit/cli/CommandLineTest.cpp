@@ -63,8 +63,9 @@ TEST(CommandLine, FilesAfterTheFirstOne) {
 // -i, -R and --json count wherever they stand (as the long options do); files after --restore
 // are restored too, those before it are not.
 TEST(CommandLine, OptionsTakenAnywhere) {
-  std::vector<const char*> argv = {"quadrelcmd", "a.mpg", "-R", "--restore", "b.mpg", "-i",
-                                   "c.mpg",      "-l",    "--json", "--restore=d.mpg", "-Rx"};
+  std::vector<const char*> argv = {"quadrelcmd", "a.mpg", "-R", "--restore", "b.mpg",
+                                   "-i",         "c.mpg", "-l", "--json",    "--restore=d.mpg",
+                                   "-Rx"};
   const LongOptions options = ScanLongOptions(static_cast<int>(argv.size()), argv.data());
   EXPECT_TRUE(options.info);
   EXPECT_TRUE(options.recursive);

@@ -84,8 +84,9 @@ TEST(ConsoleBatch, WildcardsStandForTheNamesTheyMatch) {
   // Where the shell expands, a pattern that reached the program is a name as it always was.
   const Captured kept = RunInProcess({dir.File("*1.txt")});
   EXPECT_EQ(kept.exit_code, kExitFailed);
-  EXPECT_EQ(kept.text, kBanner + "何らかの原因で、読み書きができない状態です(1)\n"
-                                 "ファイルが見つかりません\n\n");
+  EXPECT_EQ(kept.text, kBanner +
+                           "何らかの原因で、読み書きができない状態です(1)\n"
+                           "ファイルが見つかりません\n\n");
 }
 
 // On a terminal each file's block begins with its count; options after a file name are named
@@ -98,9 +99,11 @@ TEST(ConsoleBatch, CounterOnATerminalAndLateOptions) {
   test::WriteText(b, "text\n");
   const auto [exit_code, bytes] = RunInProcessRaw({a, "-o3", b, "-l"}, {}, /*terminal=*/true);
   EXPECT_EQ(exit_code, kExitNotMpeg);
-  EXPECT_EQ(bytes, kBanner + "-o3 はファイル名の後にあるため使いません\n"
-                             "-l はファイル名の後にあるため使いません\n"
-                             "(1/2) ファイル:" + a + "\nMPEGではありません\n(2/2) ファイル:" + b +
+  EXPECT_EQ(bytes, kBanner +
+                       "-o3 はファイル名の後にあるため使いません\n"
+                       "-l はファイル名の後にあるため使いません\n"
+                       "(1/2) ファイル:" +
+                       a + "\nMPEGではありません\n(2/2) ファイル:" + b +
                        "\nMPEGではありません\n2個のファイルを処理し、0個をスキップしました\n");
   // One file: as it always was, with no counter and nothing on the option after it.
   const auto [one_exit, one] = RunInProcessRaw({a, "-l"}, {}, /*terminal=*/true);
@@ -119,11 +122,17 @@ TEST(ConsoleBatch, JsonOfARunWithoutFiles) {
   const Case cases[] = {
       {{"--json"}, kExitUsage, "usage", "エラー:ファイル名が指定されていません"},
       {{"--json", "-l", "nothing.mpg"}, kExitNoFile, "no-file", "ファイルが指定されていません"},
-      {{"--json", "--frobnicate"}, kExitNoFile, "unknown-option",
+      {{"--json", "--frobnicate"},
+       kExitNoFile,
+       "unknown-option",
        "エラー:--frobnicate は不明なオプションです"},
-      {{"--json", "--info", "--restore", "a.mpg"}, kExitNoFile, "conflict",
+      {{"--json", "--info", "--restore", "a.mpg"},
+       kExitNoFile,
+       "conflict",
        "エラー:--info と --restore は一緒に使えません"},
-      {{"--json", "--output-charset=NO-SUCH"}, kExitNoFile, "bad-charset",
+      {{"--json", "--output-charset=NO-SUCH"},
+       kExitNoFile,
+       "bad-charset",
        "エラー:文字コード NO-SUCH は使用できません(--output-charset)"},
   };
   for (const Case& c : cases) {

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "core/io/platform/LargeFile.h"
-#include "tests/unit/cli/ConsoleInProcess.h"
 #include "tests/support/FaultPlan.h"
 #include "tests/support/TestFiles.h"
+#include "tests/unit/cli/ConsoleInProcess.h"
 
 namespace quadrel::cli {
 namespace {

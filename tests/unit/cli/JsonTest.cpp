@@ -66,10 +66,10 @@ TEST(Json, ObjectsAndNumbers) {
 
 TEST(Json, EveryStatusHasItsWord) {
   const ItemStatus statuses[] = {
-      ItemStatus::kConverted, ItemStatus::kListed,      ItemStatus::kAnalysed,
-      ItemStatus::kRestored,  ItemStatus::kEmpty,       ItemStatus::kMissing,
-      ItemStatus::kBadAspect, ItemStatus::kAtTarget,    ItemStatus::kNoTarget,
-      ItemStatus::kNotVideo,  ItemStatus::kUnsupported, ItemStatus::kFailed,
+      ItemStatus::kConverted, ItemStatus::kListed,        ItemStatus::kAnalysed,
+      ItemStatus::kRestored,  ItemStatus::kEmpty,         ItemStatus::kMissing,
+      ItemStatus::kBadAspect, ItemStatus::kAtTarget,      ItemStatus::kNoTarget,
+      ItemStatus::kNotVideo,  ItemStatus::kUnsupported,   ItemStatus::kFailed,
       ItemStatus::kNoBackup,  ItemStatus::kInvalidBackup,
   };
   std::set<std::string> words;

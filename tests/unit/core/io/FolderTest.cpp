@@ -35,13 +35,13 @@ TEST(Folders, WalkTakesFilesInNameOrderKeepsFoldersWholeAndFollowsNoLink) {
   test::TempDir dir;
   const std::string root = Join(dir.path().string(), "root");
   const std::string outside = Join(dir.path().string(), "outside");
-  for (const std::string& folder : {root, outside, Join(root, "a"), Join(root, "a/VIDEO_TS"),
-                                    Join(root, "z")}) {
+  for (const std::string& folder :
+       {root, outside, Join(root, "a"), Join(root, "a/VIDEO_TS"), Join(root, "z")}) {
     ASSERT_TRUE(MakeFolder(folder)) << folder;
   }
-  for (const std::string& file : {Join(root, "b.mpg"), Join(root, "a/x.mpg"),
-                                  Join(root, "a/VIDEO_TS/VTS_01_1.VOB"), Join(root, "C.txt"),
-                                  Join(outside, "far.mpg")}) {
+  for (const std::string& file :
+       {Join(root, "b.mpg"), Join(root, "a/x.mpg"), Join(root, "a/VIDEO_TS/VTS_01_1.VOB"),
+        Join(root, "C.txt"), Join(outside, "far.mpg")}) {
     ASSERT_TRUE(Make(file)) << file;
   }
   uint64_t links = 0;
