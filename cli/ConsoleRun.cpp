@@ -355,6 +355,7 @@ int RunFile(const std::string& path, const RunSettings& settings, Console& conso
   } else {
     record.exit_code = RunOpened(opened, path, settings, console, options, record);
   }
+  record.message = Trimmed(record.message);
   record.backup_file = ExistingSideFile(path, ".ini");
   return record.exit_code;
 }

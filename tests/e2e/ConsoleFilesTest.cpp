@@ -378,6 +378,14 @@ TEST_F(ConsoleFiles, JsonForEachFamilyAgreesWithFfprobe) {
     EXPECT_EQ(looked[i]["backup_file"].text(), lines[i]["backup_file"].text());
   }
 
+  // A file at its target: the words that say so, without their line feed.
+  const std::vector<JsonValue> again =
+      ParseJsonLines(RunQuadrelcmd({"--json", "-o3", dir_.File("ps.mpg")}).output);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0]["status"].text(), "at-target");
+  EXPECT_EQ(again[0]["exit_code"].integer(), 4);
+  EXPECT_EQ(again[0]["message"].text(), "変換先アスペクトが指定されていません");
+
   // And back, the same lines in English.
   args[1] = "--restore";
   const ProcessResult restored = RunQuadrelcmd(args, {"LANG=en_US.UTF-8"});
