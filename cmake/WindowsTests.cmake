@@ -38,6 +38,7 @@ add_executable(quadrel_core_tests
   ${PROJECT_SOURCE_DIR}/tests/unit/core/dvd/TitleSetConversionTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/io/ByteSourceTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/io/FileTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/io/FolderTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/io/LargeFileTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/io/OpenFailureTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/mpeg/BitFieldsTest.cpp
