@@ -26,6 +26,7 @@ add_executable(quadrel_core_tests
   ${PROJECT_SOURCE_DIR}/tests/unit/core/avc/SequenceParameterSetTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/avc/SpsScannerTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/base/LanguageTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/base/MessageCatalogTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/container/ContainerTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/container/TransportStreamTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/container/TsPacketTest.cpp
