@@ -1,7 +1,8 @@
 ; The Windows installer of Quadrel: both programs and their help into Program Files\Quadrel, a
 ; Start-menu entry for the window program, and an uninstaller that removes exactly these again.
 ; Made by scripts/package-windows with Debian's makensis:
-;   makensis -DVERSION=0.51 -DFILES=<folder with the files> -DOUTFILE=<setup.exe> quadrel.nsi
+;   makensis -DVERSION=0.51 -DFILES=<folder with the files> -DICON=<quadrel.ico>
+;            -DOUTFILE=<setup.exe> quadrel.nsi
 ; Silent: "setup.exe /S" installs, "uninstall.exe /S" removes (/D=FOLDER, last, chooses where).
 Unicode true
 Target amd64-unicode
@@ -23,6 +24,7 @@ VIAddVersionKey /LANG=0 "ProductName" "Quadrel"
 VIAddVersionKey /LANG=0 "FileDescription" "Quadrel ${VERSION} Setup"
 VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "Quadrel developers"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"

@@ -10,6 +10,10 @@
 namespace quadrel::app {
 namespace {
 
+#ifdef _WIN32
+constexpr int kDiskFull = 112;  // ERROR_DISK_FULL
+#endif
+
 TEST(FileIntake, OpenFailureReasons) {
   struct Case {
     FileError error;
@@ -24,12 +28,17 @@ TEST(FileIntake, OpenFailureReasons) {
       {{FileErrorKind::kNoPermission, EACCES}, "アクセス権がありません"},
       {{FileErrorKind::kNotFound, ENOENT}, "ファイルが見つかりません"},
       {{FileErrorKind::kSymlinkLoop, ELOOP}, "シンボリックリンクの階層が多すぎます"},
-      // Any other failure in the system's own words.
+  // Any other failure in the system's own words.
+#ifdef _WIN32
+      {{FileErrorKind::kFailed, kDiskFull}, SystemErrorText(kDiskFull)},
+#else
       {{FileErrorKind::kFailed, ENOSPC}, std::strerror(ENOSPC)},
+#endif
       {{FileErrorKind::kFailed, 0}, "原因不明のエラーです(0)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
+    EXPECT_FALSE(c.reason.empty());
     EXPECT_EQ(OpenFailureReason(c.error), c.reason);
   }
 }

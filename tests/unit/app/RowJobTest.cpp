@@ -58,7 +58,8 @@ TEST(RowJob, TargetCodeComesFromTheNameInTheVersionsTable) {
   EXPECT_EQ(app::MakeRowJob({"/v/", "clip.mpg", "2", "4:3"}, false, false).flags, 0);
 }
 
-constexpr int64_t kOldTimeNs = 1000000000LL * 1000000000LL + 987654321LL;
+// Far from now, with a fraction that Windows keeps too (its file times count 100 ns).
+constexpr int64_t kOldTimeNs = 1000000000LL * 1000000000LL + 987654300LL;
 
 class RowRun : public testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Locations.h"
 #include "tests/support/DiscBuilder.h"
 #include "tests/support/TestFiles.h"
 #include "tests/unit/app/WindowFixture.h"
@@ -198,6 +199,37 @@ TEST_F(WindowModelTest, ManualChangeAndDelete) {
   EXPECT_EQ(rows_->RowCount(), 0u);
   model_->ChooseTarget("4:3");
   EXPECT_EQ(view_.messages.back(), "選択状態にありません");
+}
+
+// Names in any script, and paths longer than Windows' old limit of 260 characters, reach the core
+// as UTF-8 and are converted and restored like any other.
+// Windows: disabled until its file layer opens UTF-8 names through the W functions with long
+// paths (today it reads them in the ANSI code page, within MAX_PATH).
+#ifdef _WIN32
+#define MAYBE_AnyNameAndLongPaths DISABLED_AnyNameAndLongPaths
+#else
+#define MAYBE_AnyNameAndLongPaths AnyNameAndLongPaths
+#endif
+TEST_F(WindowModelTest, MAYBE_AnyNameAndLongPaths) {
+  // Hangul and an accented Latin letter: neither is in code page 932.
+  const std::string named = Video("한국어 café.mpg");
+  const std::string deep_folder = File(std::string(120, 'd') + "/" + std::string(120, 'e'));
+  std::filesystem::create_directories(app::FilePath(deep_folder));
+  const std::string deep = deep_folder + "/clip.mpg";
+  WriteFile(deep, DvdTitleStream(720, 480, 2, 4, 16));
+  ASSERT_GT(deep.size(), 260u);
+  ASSERT_NO_FATAL_FAILURE(List({named, deep}));
+  const Bytes original = ReadFile(deep);
+
+  ASSERT_TRUE(RunThrough(&app::WindowModel::Execute));
+  EXPECT_EQ(Cell(0, app::kColumnFileName), "한국어 café.mpg");
+  EXPECT_EQ(Cell(0, app::kColumnStatus), "変換済(iniファイル作成)");
+  EXPECT_EQ(Cell(1, app::kColumnStatus), "変換済(iniファイル作成)");
+  EXPECT_TRUE(FileExists(File("한국어 café.ini")));
+  EXPECT_TRUE(FileExists(deep_folder + "/clip.ini"));
+  ASSERT_TRUE(RunThrough(&app::WindowModel::Restore));
+  EXPECT_EQ(Cell(0, app::kColumnStatus), "復元済");
+  EXPECT_EQ(FirstDifference(original, ReadFile(deep)), "equal");
 }
 
 // The window goes while a row is converted: the stop reaches the worker, and what it answers
