@@ -140,6 +140,10 @@ void TForm1::Dispatch(MSG& message) {
       (message.hwnd == form_ || IsChild(form_, message.hwnd))) {
     FormKeyDown(message.wParam);
   }
+  // Tab and the arrow keys move between the window's controls, as in a dialog box.
+  if (form_ != nullptr && IsDialogMessageW(form_, &message)) {
+    return;
+  }
   TranslateMessage(&message);
   DispatchMessageW(&message);
 }
@@ -223,6 +227,15 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_DPICHANGED:
       ScaleTo(HIWORD(wparam), reinterpret_cast<const RECT*>(lparam));
+      return 0;
+    case WM_ACTIVATE:
+      // The control that had the focus gets it back, the list at first.
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        focus_ = focus != nullptr && IsChild(form_, focus) ? focus : focus_;
+      } else {
+        SetFocus(focus_ != nullptr && IsWindowVisible(focus_) ? focus_ : ListView1);
+      }
       return 0;
     case kRunPostedMessage:
       RunPosted();

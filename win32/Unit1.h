@@ -129,6 +129,7 @@ private:
   HMENU N3 = nullptr;
   HMENU H1 = nullptr;
 
+  HWND focus_ = nullptr;  // the control that had the focus when the window was left
   UINT dpi_ = 96;
   HFONT font_ = nullptr;        // Tahoma, 11 pixels
   HFONT label_font_ = nullptr;  // the mode labels, 16 pixels

@@ -78,10 +78,11 @@ void TForm1::BuildForm() {
 }
 
 void TForm1::BuildPanels() {
-  PnlEasy = Child(form_, L"TPanel", L"", WS_VISIBLE | WS_CLIPCHILDREN);
+  // WS_EX_CONTROLPARENT: Tab goes on into the panels' controls.
+  PnlEasy = Child(form_, L"TPanel", L"", WS_VISIBLE | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
   Label1 = Child(PnlEasy, L"STATIC", Tr(app::text::kAutomatic), WS_VISIBLE | SS_LEFT);
   Memo1 = Child(PnlEasy, L"EDIT", L"", WS_VISIBLE | ES_MULTILINE | ES_AUTOHSCROLL | ES_READONLY);
-  PnlPro = Child(form_, L"TPanel", L"", WS_CLIPCHILDREN);  // hidden at start
+  PnlPro = Child(form_, L"TPanel", L"", WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);  // hidden at start
   Label2 = Child(PnlPro, L"STATIC", Tr(app::text::kManual), WS_VISIBLE | SS_LEFT);
   ComboBox1 =
       Child(PnlPro, L"COMBOBOX", L"",
@@ -171,6 +172,17 @@ void TForm1::BuildFonts() {
              std::max<int>(Scaled(kComboBox1Design.width, dpi_), combo_width),
              Scaled(kComboListHeight, dpi_), TRUE);
 
+  // A column keeps its design width unless its caption needs more (the header's margins beside
+  // it).
+  for (int column = 0; column < app::kColumnCount; ++column) {
+    const auto index = static_cast<WPARAM>(column);
+    const std::wstring caption = Tr(app::text::kColumns[static_cast<size_t>(column)].caption);
+    const int needed = TextSize(ListView1, font_, {caption}).cx + Scaled(14, dpi_);
+    const auto width = static_cast<int>(SendMessageW(ListView1, LVM_GETCOLUMNWIDTH, index, 0));
+    if (width < needed) {
+      SendMessageW(ListView1, LVM_SETCOLUMNWIDTH, index, needed);
+    }
+  }
   const int parts[2] = {Scaled(kStatusWidths[0], dpi_),
                         Scaled(kStatusWidths[0] + kStatusWidths[1], dpi_)};
   SendMessageW(StatusBar1, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));

@@ -11,6 +11,7 @@
 //                                           name, with "alt+", "ctrl+" or "shift+" in front
 //   quadrel_xdrive clipboard                prints the clipboard's text (UTF-8)
 //   quadrel_xdrive close TITLE              WM_DELETE_WINDOW, as the close box does
+//   quadrel_xdrive where TITLE              prints the window's top left corner on the screen: X Y
 //   quadrel_xdrive shot TITLE FILE.ppm      the window's picture, as a binary PPM
 //
 // Titles are compared whole, in UTF-8 (_NET_WM_NAME, else WM_NAME). The display is $DISPLAY.
@@ -335,6 +336,15 @@ void Close(const std::string& title) {
                     {static_cast<long>(Intern("WM_DELETE_WINDOW")), CurrentTime, 0, 0, 0});
 }
 
+void Where(const std::string& title) {
+  const Window window = WaitFor(title, 30, true);
+  int x = 0;
+  int y = 0;
+  Window child = None;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  std::printf("%d %d\n", x, y);
+}
+
 void Shot(const std::string& title, const std::string& file) {
   const Window window = WaitFor(title, 30, true);
   XWindowAttributes attributes{};
@@ -367,7 +377,7 @@ void Shot(const std::string& title, const std::string& file) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
-    Fail("usage: quadrel_xdrive wait|gone|drop|keys|clipboard|close|shot ...");
+    Fail("usage: quadrel_xdrive wait|gone|drop|keys|clipboard|close|where|shot ...");
   }
   display = XOpenDisplay(nullptr);
   if (display == nullptr) {
@@ -389,6 +399,8 @@ int main(int argc, char** argv) {
     Keys(args[1], {args.begin() + 2, args.end()});
   } else if (command == "close") {
     Close(args[1]);
+  } else if (command == "where") {
+    Where(args[1]);
   } else if (command == "shot" && args.size() == 3) {
     Shot(args[1], args[2]);
   } else {
