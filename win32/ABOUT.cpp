@@ -104,10 +104,7 @@ INT_PTR CALLBACK TAboutBox::DialogProc(HWND dialog, UINT message, WPARAM wparam,
       }
       return FALSE;
     case WM_DPICHANGED: {
-      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
-      SetWindowPos(dialog, nullptr, suggested->left, suggested->top,
-                   suggested->right - suggested->left, suggested->bottom - suggested->top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+      MoveToSuggested(dialog, lparam);
       box->Build(HIWORD(wparam));
       return TRUE;
     }

@@ -57,6 +57,12 @@ void SetFontOfAll(HWND window, HFONT font) {
   EnumChildWindows(window, SetFontOfChild, reinterpret_cast<LPARAM>(font));
 }
 
+void MoveToSuggested(HWND window, LPARAM suggested) {
+  const auto* rect = reinterpret_cast<const RECT*>(suggested);
+  SetWindowPos(window, nullptr, rect->left, rect->top, rect->right - rect->left,
+               rect->bottom - rect->top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 SIZE OuterSize(int width, int height, DWORD style, DWORD ex_style, bool menu, UINT dpi) {
   static const auto adjust = User32Function<AdjustForDpiFunction>("AdjustWindowRectExForDpi");
   RECT rect{0, 0, width, height};

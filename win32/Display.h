@@ -26,6 +26,10 @@ HFONT MakeFormFont(int pixels, UINT dpi);
 // Sets the font of `window` and of every child window of it.
 void SetFontOfAll(HWND window, HFONT font);
 
+// Moves `window` to the rectangle WM_DPICHANGED suggests (`suggested`, the message's lParam), as
+// it has moved to a monitor of another scale.
+void MoveToSuggested(HWND window, LPARAM suggested);
+
 // A window rectangle for a client area of `width` x `height` pixels.
 SIZE OuterSize(int width, int height, DWORD style, DWORD ex_style, bool menu, UINT dpi);
 

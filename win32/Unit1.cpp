@@ -132,22 +132,6 @@ void TForm1::TakeInLater(std::vector<std::string> paths) {
   PostMessageW(form_, kTakeInArgumentsMessage, 0, 0);
 }
 
-void TForm1::Dispatch(MSG& message) {
-  // As the form's KeyPreview: Delete and Escape reach the window before the control that has
-  // the focus, wherever in the window it is, and still reach that control afterwards.
-  if (message.message == WM_KEYDOWN &&
-      (message.wParam == VK_DELETE || message.wParam == VK_ESCAPE) && form_ != nullptr &&
-      (message.hwnd == form_ || IsChild(form_, message.hwnd))) {
-    FormKeyDown(message.wParam);
-  }
-  // Tab and the arrow keys move between the window's controls, as in a dialog box.
-  if (form_ != nullptr && IsDialogMessageW(form_, &message)) {
-    return;
-  }
-  TranslateMessage(&message);
-  DispatchMessageW(&message);
-}
-
 LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
     auto* form = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
@@ -226,7 +210,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
     case WM_DPICHANGED:
-      ScaleTo(HIWORD(wparam), reinterpret_cast<const RECT*>(lparam));
+      ScaleTo(HIWORD(wparam), lparam);
       return 0;
     case WM_ACTIVATE:
       // The control that had the focus gets it back, the list at first.
@@ -329,10 +313,6 @@ void TForm1::N1Click() {
   model_->Restore();
 }
 
-void TForm1::S1Click() {
-  model_->OfferTargets();
-}
-
 void TForm1::M1Click() {
   model_->SwitchMode();
 }
@@ -359,34 +339,6 @@ void TForm1::N2Click() {
   const std::string help = app::HelpDocumentPath(options_.program_dir, {});
   if (!help.empty()) {
     ShellExecuteW(form_, nullptr, Widen(help).c_str(), nullptr, nullptr, SW_SHOW);
-  }
-}
-
-void TForm1::ComboBox1Change(WORD code) {
-  std::wstring text;
-  const auto chosen = static_cast<int>(SendMessageW(ComboBox1, CB_GETCURSEL, 0, 0));
-  if (code == CBN_SELCHANGE && chosen >= 0) {
-    // The edit field takes the chosen name only after this notification.
-    text.resize(static_cast<size_t>(
-        SendMessageW(ComboBox1, CB_GETLBTEXTLEN, static_cast<WPARAM>(chosen), 0)));
-    std::wstring buffer(text.size() + 1, L'\0');
-    SendMessageW(ComboBox1, CB_GETLBTEXT, static_cast<WPARAM>(chosen),
-                 reinterpret_cast<LPARAM>(buffer.data()));
-    text.assign(buffer.c_str());
-  } else {
-    std::wstring buffer(static_cast<size_t>(GetWindowTextLengthW(ComboBox1)) + 1, L'\0');
-    GetWindowTextW(ComboBox1, buffer.data(), static_cast<int>(buffer.size()));
-    text.assign(buffer.c_str());
-  }
-  model_->ChooseTarget(Narrow(text));
-}
-
-void TForm1::FormKeyDown(WPARAM key) {
-  if (key == VK_DELETE) {
-    model_->DeleteSelectedRows();
-  }
-  if (key == VK_ESCAPE) {
-    model_->Escape();
   }
 }
 

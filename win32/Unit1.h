@@ -4,8 +4,9 @@
 // Delete and Escape keys, and the settings read at start and written at exit.
 //
 // Unit1Design.cpp builds the form's controls and menu and lays them out; Unit1.cpp holds its life
-// (FormCreate, FormDestroy), its messages and commands; Unit1View.cpp what the model asks of the
-// window and the rows kept in ListView1. The controls keep the names of the form design.
+// (FormCreate, FormDestroy), its messages and commands; Unit1Edit.cpp the manual change and the
+// keys; Unit1View.cpp what the model asks of the window and the rows kept in ListView1. The
+// controls keep the names of the form design.
 //
 // Everything here runs on the user-interface thread; the model's runs hand their rows to a worker
 // thread and come back through messages posted to this window.
@@ -92,7 +93,8 @@ private:
   void BuildMenu();
   void BuildFonts();
   void Layout();
-  void ScaleTo(UINT dpi, const RECT* suggested);
+  // WM_DPICHANGED: the fonts and sizes at the new scale, the window where the system suggests.
+  void ScaleTo(UINT dpi, LPARAM suggested);
 
   // The form's handlers.
   void FormCreate();

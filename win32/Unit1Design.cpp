@@ -213,7 +213,7 @@ void TForm1::Layout() {
              std::max<int>(0, progress_top - panel_height), TRUE);
 }
 
-void TForm1::ScaleTo(UINT dpi, const RECT* suggested) {
+void TForm1::ScaleTo(UINT dpi, LPARAM suggested) {
   const UINT former = dpi_;
   dpi_ = dpi;
   // The columns keep the widths the user gave them, at the new scale.
@@ -224,11 +224,7 @@ void TForm1::ScaleTo(UINT dpi, const RECT* suggested) {
                  MulDiv(width, static_cast<int>(dpi), static_cast<int>(former)));
   }
   BuildFonts();
-  if (suggested != nullptr) {
-    SetWindowPos(form_, nullptr, suggested->left, suggested->top,
-                 suggested->right - suggested->left, suggested->bottom - suggested->top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-  }
+  MoveToSuggested(form_, suggested);
   Layout();
 }
 

@@ -103,10 +103,7 @@ INT_PTR CALLBACK TForm2::DialogProc(HWND dialog, UINT message, WPARAM wparam, LP
       }
       return FALSE;
     case WM_DPICHANGED: {
-      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
-      SetWindowPos(dialog, nullptr, suggested->left, suggested->top,
-                   suggested->right - suggested->left, suggested->bottom - suggested->top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+      MoveToSuggested(dialog, lparam);
       const HFONT former = form->font_;
       form->font_ = MakeFormFont(11, HIWORD(wparam));
       SetFontOfAll(dialog, form->font_);
