@@ -149,9 +149,10 @@ void TakeContainerFacts(const ContainerFile& file, const VideoStream& stream,
   const ContainerTiming timing = file.timing();
   if (timing.frames_per_second) {
     video.frame_rate = FormatRate(*timing.frames_per_second);
+    video.frames_per_second = timing.frames_per_second;
   }
-  if (timing.kilobits) {
-    video.kilobits = timing.kilobits;
+  if (timing.bit_rate) {
+    video.bit_rate = timing.bit_rate;
   }
   analysis.container_aspect = file.DeclaredSampleAspect(video.width, video.height);
   if (analysis.container_aspect.known()) {
@@ -238,7 +239,7 @@ OpenResult OpenWithRetry(const char* path, const OpenHooks& hooks) {
     if (result.opened || given_up || result.open_failures >= kOpenAttempts) {
       break;
     }
-    auto file = File::Open(path, AccessMode::kReadWrite);
+    auto file = File::Open(path, hooks.access);
     if (file) {
       result.file = std::move(*file);
       result.opened = true;
@@ -353,8 +354,8 @@ std::string AspectText(const FileAnalysis& analysis, int32_t code) {
 std::string InformationLine(const FileAnalysis& analysis, bool with_version) {
   const VideoDescription& video = analysis.video;
   std::string kilobits = "?";
-  if (video.kilobits) {
-    kilobits = Format("%.2f", *video.kilobits);
+  if (video.bit_rate) {
+    kilobits = Format("%.2f", static_cast<double>(*video.bit_rate) * 0.001);
   }
   const std::string playing_time =
       FormatPlayingTime(analysis.probe.info.scr_duration).value_or(std::string());

@@ -253,9 +253,10 @@ VideoDescription AvcVideoStream::Describe() const {
   video.width = cropped.width;
   video.height = cropped.height;
   video.frame_rate = sps.frame_rate ? FormatRate(sps.frame_rate->fps()) : "?";
-  if (sps.bit_rate) {
-    video.kilobits = static_cast<double>(*sps.bit_rate) * 0.001;
+  if (sps.frame_rate) {
+    video.frames_per_second = sps.frame_rate->fps();
   }
+  video.bit_rate = sps.bit_rate;
   video.current_aspect = sps.aspect_ratio_idc;
   video.extended_width = extended.width;
   video.extended_height = extended.height;

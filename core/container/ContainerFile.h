@@ -48,7 +48,7 @@ struct StructureDamage {
 // samples' durations and the bit rate from their sizes.
 struct ContainerTiming {
   std::optional<double> frames_per_second;
-  std::optional<double> kilobits;
+  std::optional<uint64_t> bit_rate;  // bit/s
 };
 
 class ContainerFile {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "core/container/Container.h"
@@ -160,7 +161,10 @@ public:
     }
     const double seconds = static_cast<double>(sample_duration_) / media_timescale;
     timing.frames_per_second = static_cast<double>(sample_count_) / seconds;
-    timing.kilobits = static_cast<double>(sample_bytes_) * 8.0 / seconds / 1000.0;
+    const double bits = static_cast<double>(sample_bytes_) * 8.0 / seconds;
+    if (bits < 9e18) {  // else no rate a player could keep up with: not shown
+      timing.bit_rate = static_cast<uint64_t>(std::llround(bits));
+    }
     return timing;
   }
 

@@ -92,7 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const ContainerTiming timing = movie->timing();
   if ((timing.frames_per_second && !std::isfinite(*timing.frames_per_second)) ||
-      (timing.kilobits && !std::isfinite(*timing.kilobits)) ||
       !std::isfinite(movie->PlayingTime(0, size))) {
     fuzz::Violation("a rate or a time that is no number");
   }
