@@ -66,7 +66,9 @@ bool SampleCutter::CutUnits(const Sample& sample, const Deliver& deliver) {
         static_cast<size_t>(std::min<uint64_t>(length_size + kUnitHeaderBytes, end - at));
     const uint8_t* bytes = source_.Held(at, count);
     if (bytes == nullptr) {
-      if (source_.Copy(at, head.data(), count) != count) {
+      // Read aside, the stretch left where it is: a window or block brought in for these few
+      // bytes would read (or map, page by page) the media data the walk steps over.
+      if (source_.CopyAside(at, head.data(), count) != count) {
         return true;  // a failed read: the source says so
       }
       bytes = head.data();
@@ -87,16 +89,16 @@ bool SampleCutter::CutUnits(const Sample& sample, const Deliver& deliver) {
 }
 
 bool SampleCutter::HandUnit(uint64_t position, uint64_t length, const Deliver& deliver) {
-  const uint64_t count = std::min(length, kMaxUnitBytes);
-  std::span<const uint8_t> bytes = source_.View(position, count);
-  if (bytes.size() < count) {
-    unit_.resize(static_cast<size_t>(count));
-    if (source_.Copy(position, unit_.data(), unit_.size()) != unit_.size()) {
+  const auto count = static_cast<size_t>(std::min(length, kMaxUnitBytes));
+  const uint8_t* held = source_.Held(position, count);
+  if (held == nullptr) {
+    unit_.resize(count);
+    if (source_.CopyAside(position, unit_.data(), count) != count) {
       return true;  // a failed read: the source says so
     }
-    bytes = unit_;
+    held = unit_.data();
   }
-  return deliver({bytes, position, position, std::nullopt, PieceFraming::kUnit});
+  return deliver({{held, count}, position, position, std::nullopt, PieceFraming::kUnit});
 }
 
 }  // namespace quadrel::mp4

@@ -1,8 +1,9 @@
 // Hands the video's bytes in one sample on as its codec takes them. H.264 and HEVC samples are NAL
 // units with a length before each: the cutter reads each length and the unit's first header
 // bytes, hands on whole only the units the codec wants (its parameter sets), and steps over the
-// others by their lengths without reading them. Samples of other video (MPEG-1/2) are handed on
-// as the bytes they are. One thread.
+// others by their lengths without reading them: those few bytes are read aside (the source's
+// stretch is not moved for them), so the media data between is neither read nor mapped. Samples
+// of other video (MPEG-1/2) are handed on as the bytes they are. One thread.
 #pragma once
 
 #include <cstdint>
