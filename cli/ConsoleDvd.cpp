@@ -103,7 +103,8 @@ std::optional<int> PrintTitleSet(Console& console, const TitleSet& set,
   }
   if (!analysis.ok()) {
     console.Print(FileNameOf(analysis.file) + "\n");
-    return ReportAnalysisFailure(console, analysis.status);
+    return ReportAnalysisFailure(console, analysis.status,
+                                 FailureCodec(analysis.status, analysis.stream));
   }
   const FileAnalysis& stream = analysis.stream;
   if (stream.open_failures >= 1) {

@@ -86,6 +86,12 @@ void PrintEchoes(Console& console, const CommandLine& line) {
   }
 }
 
+// The name a text gives a codec ("H.264", "HEVC"); empty for none.
+const char* CodecText(CodecId codec) {
+  const char* name = CodecName(codec);
+  return name != nullptr ? name : "";
+}
+
 }  // namespace
 
 ProgressWords ConsoleProgressWords() {
@@ -98,7 +104,7 @@ std::unique_ptr<EngineHooks> MakeConsoleHooks(Console& console, bool list_mode) 
 }
 
 // The message for an engine failure; every code the engine does not name gets "エラー終了(%d)".
-std::string EngineFailureText(int32_t result) {
+std::string EngineFailureText(int32_t result, CodecId codec) {
   const auto words = [](Message message) { return std::string(Translate(message)); };
   switch (result) {
     case RC_OPEN_FAILED:
@@ -116,7 +122,7 @@ std::string EngineFailureText(int32_t result) {
     case RC_NO_SEQUENCE_HEADER:
       return words(text::kEngineNoSequenceHeader);
     case RC_NO_ASPECT_INFO:
-      return words(text::kNoAspectInfo);
+      return Format(Translate(text::kNoAspectInfo), CodecText(codec));
     case RC_EXTENDED_SAR:
       return words(text::kEngineExtendedSar);
     case RC_EMULATION_PREVENTION:
@@ -128,15 +134,16 @@ std::string EngineFailureText(int32_t result) {
   }
 }
 
-// Whether an engine failure says that the stream cannot be handled (an H.264 SPS that cannot
-// take the target in place): nothing was created or changed.
+// Whether an engine failure says that the stream cannot be handled (an SPS that cannot take the
+// target in place): nothing was created or changed.
 bool CannotHandle(int32_t result) {
   return result == RC_NO_ASPECT_INFO || result == RC_EXTENDED_SAR ||
          result == RC_EMULATION_PREVENTION || result == RC_TARGET_RANGE;
 }
 
 // Prints the outcome of the engine; returns the exit code it stands for.
-int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t headers_left) {
+int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t headers_left,
+                 CodecId codec) {
   if (result >= 0) {
     if (list_mode) {
       console.Print(text::kListFinished);
@@ -154,14 +161,14 @@ int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t head
     return kExitSuccess;
   }
   console.Print("\n");
-  console.Print(EngineFailureText(result));
+  console.Print(EngineFailureText(result, codec));
   console.Print("\n");
   console.PrintLine(Format(Translate(text::kErrorEnd), result));
   return CannotHandle(result) ? kExitNotMpeg : kExitFailed;
 }
 
 // The text and exit code of an analysis that did not succeed.
-int ReportAnalysisFailure(Console& console, AnalysisStatus status, CodecId other_codec) {
+int ReportAnalysisFailure(Console& console, AnalysisStatus status, CodecId codec) {
   switch (status) {
     case AnalysisStatus::kTrailingZeros:
       return kExitUsage;  // empty or unreadable: no message
@@ -184,17 +191,17 @@ int ReportAnalysisFailure(Console& console, AnalysisStatus status, CodecId other
       console.Print(text::kNoSequenceHeader);
       return kExitNotMpeg;
     case AnalysisStatus::kNoMpegVideo:
-      if (const char* other = CodecName(other_codec)) {
+      if (const char* other = CodecName(codec)) {
         console.Print(Format(Translate(text::kOtherVideo), other));
       } else {
         console.Print(text::kNoMpegVideo);
       }
       return kExitNotMpeg;
     case AnalysisStatus::kNoParameterSet:
-      console.Print(text::kNoParameterSet);
+      console.Print(Format(Translate(text::kNoParameterSet), CodecText(codec)));
       return kExitNotMpeg;
     case AnalysisStatus::kNoAspectInfo:
-      console.PrintLine(Translate(text::kNoAspectInfo));
+      console.PrintLine(Format(Translate(text::kNoAspectInfo), CodecText(codec)));
       return kExitNotMpeg;
     case AnalysisStatus::kScrambled:
       console.Print(text::kScrambled);
@@ -224,7 +231,7 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   analysis.open_failures = opened.open_failures;
   const AnalysisStatus status = AnalyzeFile(opened.file, analysis);
   if (status != AnalysisStatus::kOk) {
-    return ReportAnalysisFailure(console, status, analysis.other_codec);
+    return ReportAnalysisFailure(console, status, FailureCodec(status, analysis));
   }
 
   if (analysis.open_failures >= 1) {
@@ -270,7 +277,8 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   return KeepLastWriteTime(opened.file, /*keep=*/true, [&] {
     const int32_t result = RewriteAspect(opened.file, job, hooks, kDefaultHeaderSearchLimit,
                                          options.read_block_size, options.map_window_size);
-    const int exit_code = PrintOutcome(console, result, line.list_mode, job.headers_left);
+    const int exit_code =
+        PrintOutcome(console, result, line.list_mode, job.headers_left, job.codec);
     if (result >= 0 && !line.list_mode) {
       PrintDiscHint(line.file_name, target, console);  // a title VOB of a disc, converted alone
     }

@@ -46,15 +46,16 @@ std::string OpenFailureReason(const FileError& error);
 std::unique_ptr<EngineHooks> MakeConsoleHooks(Console& console, bool list_mode);
 // The words of the engine's progress texts in the selected language.
 ProgressWords ConsoleProgressWords();
-// The message for an engine failure ("エラー終了(%d)" for a code without a text of its own).
-std::string EngineFailureText(int32_t result);
-// Prints the outcome of an engine result, with the H.264 SPS it left as they were
+// The message for an engine failure ("エラー終了(%d)" for a code without a text of its own);
+// `codec` (ConversionJob::codec) names the video whose SPS cannot take the target.
+std::string EngineFailureText(int32_t result, CodecId codec = CodecId::kNone);
+// Prints the outcome of an engine result, with the SPS it left as they were
 // (ConversionJob::headers_left); returns the exit code it stands for.
-int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t headers_left = 0);
-// Prints why an analysis did not succeed (`other_codec` names the video of a transport
-// stream without video to follow: FileAnalysis); returns the exit code it stands for.
-int ReportAnalysisFailure(Console& console, AnalysisStatus status,
-                          CodecId other_codec = CodecId::kNone);
+int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t headers_left = 0,
+                 CodecId codec = CodecId::kNone);
+// Prints why an analysis did not succeed (`codec`: the codec the failure names, FailureCodec);
+// returns the exit code it stands for.
+int ReportAnalysisFailure(Console& console, AnalysisStatus status, CodecId codec = CodecId::kNone);
 
 // Runs quadrelcmd with its arguments and returns the exit code. Writes only to `console`.
 int RunProgram(int argc, const char* const* argv, Console& console, const RunOptions& options);

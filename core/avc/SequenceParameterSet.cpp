@@ -1,9 +1,13 @@
 #include "core/avc/SequenceParameterSet.h"
 
-#include "core/avc/RbspReader.h"
+#include "core/avc/NalUnit.h"
+#include "core/nal/NalUnit.h"
+#include "core/nal/RbspReader.h"
 
 namespace quadrel::avc {
 namespace {
+
+using nal::RbspReader;
 
 // Bounds on fields the standard bounds, and on the picture size: 4096 macroblocks (65,536
 // luma samples) each way is far beyond every level.
@@ -261,6 +265,30 @@ PictureSize CodedSize(const SequenceParameterSet& sps) {
   const uint32_t map_unit_rows = sps.frame_mbs_only_flag ? 1 : 2;
   return {(sps.pic_width_in_mbs_minus1 + 1) * kMacroblockSize,
           map_unit_rows * (sps.pic_height_in_map_units_minus1 + 1) * kMacroblockSize};
+}
+
+Expected<SpsReading, SpsError> ReadSps(const nal::SpsUnit& unit) {
+  if (unit.nal.size() <= kNalHeaderBytes) {
+    return MakeUnexpected(SpsError::kTruncated);
+  }
+  const nal::Rbsp rbsp = nal::ExtractRbsp(unit.nal, kNalHeaderBytes);
+  const auto sps = ParseSequenceParameterSet(rbsp.bytes);
+  if (!sps) {
+    return MakeUnexpected(sps.error());
+  }
+  nal::SpsFacts facts;
+  facts.coded = CodedSize(sps.value());
+  facts.cropped = CroppedSize(sps.value());
+  facts.aspect_ratio_info_present_flag = sps->aspect_ratio_info_present_flag;
+  facts.aspect_ratio_idc = sps->aspect_ratio_idc;
+  facts.sar_width = sps->sar_width;
+  facts.sar_height = sps->sar_height;
+  facts.aspect_ratio_idc_bit = sps->aspect_ratio_idc_bit;
+  if (sps->frame_rate) {
+    facts.frame_rate = sps->frame_rate->fps();
+  }
+  facts.bit_rate = sps->bit_rate;
+  return nal::LocateAspectField(unit, rbsp, kNalHeaderBytes, facts);
 }
 
 PictureSize CroppedSize(const SequenceParameterSet& sps) {

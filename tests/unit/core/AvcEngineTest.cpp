@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/Engine.h"
-#include "core/avc/SarField.h"
+#include "core/avc/SequenceParameterSet.h"
 #include "core/undo/Restore.h"
 #include "tests/support/AvcBuilder.h"
 #include "tests/support/TsBuilder.h"
@@ -111,7 +111,7 @@ std::string BackupOf(const Built& built, const std::vector<Sps>& stream) {
     const Bytes nal = SpsNal(stream[i].fields);
     const auto reading = avc::ReadSps({nal, built.sps_positions[i], false});
     for (size_t k = 0; k < reading->field_bytes; ++k) {
-      const avc::AspectFieldByte& byte = reading->field[k];
+      const nal::AspectFieldByte& byte = reading->field[k];
       if (first.empty()) {
         first = std::to_string(byte.value) + "\r\n";
       }

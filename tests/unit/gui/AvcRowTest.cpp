@@ -10,8 +10,9 @@
 
 #include <vector>
 
-#include "core/avc/SarField.h"
-#include "core/avc/SpsScanner.h"
+#include "core/avc/NalUnit.h"
+#include "core/avc/SequenceParameterSet.h"
+#include "core/nal/SpsScanner.h"
 #include "tests/unit/gui/RunFixture.h"
 
 namespace quadrel::test {
@@ -19,9 +20,9 @@ namespace {
 
 // aspect_ratio_idc of every SPS in a bare H.264 stream or a transport stream (its one video PID
 // 0x100, as FFmpeg writes it), read with the core's scanner.
-class AspectValues final : public avc::SpsSink {
+class AspectValues final : public nal::SpsSink {
 public:
-  bool OnSps(const avc::SpsUnit& unit) override {
+  bool OnSps(const nal::SpsUnit& unit) override {
     if (const auto reading = avc::ReadSps(unit)) {
       values.push_back(reading->sps.aspect_ratio_idc);
     }
@@ -32,7 +33,7 @@ public:
 
 std::vector<int> AspectValuesOf(const std::string& path) {
   const Bytes bytes = ReadFile(path);
-  avc::SpsScanner scanner;
+  nal::SpsScanner scanner(&avc::StartsSps);
   AspectValues sink;
   if (bytes.size() > 4 && bytes[0] == 0x47) {
     for (size_t at = 0; at + 188 <= bytes.size(); at += 188) {
