@@ -113,9 +113,9 @@ int32_t LastAspectCode(const FileAnalysis& analysis);
 // name ("16:9 SAR 4:3(14)"; the current Extended_SAR with its own ratio).
 std::string AspectText(const FileAnalysis& analysis, int32_t code);
 
-// "%s %ux%u %sfps %skbps %s %s" (console) or without the codec's name (window): "MPEG-2" or
-// "H.264", the picture shown, the frame rate ("?" where the stream does not give it), the bit
-// rate in kbit/s with two decimals ("?" likewise), the playing time and the file size.
+// "%s %ux%u %sfps %skbps %s %s" (console) or without the codec's name (window): "MPEG-2",
+// "H.264" or "HEVC", the picture shown, the frame rate ("?" where the stream does not give it),
+// the bit rate in kbit/s with two decimals ("?" likewise), the playing time and the file size.
 std::string InformationLine(const FileAnalysis& analysis, bool with_version);
 
 // The window program's rows keep their stream's version cell (VideoDescription::version_text:

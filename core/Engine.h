@@ -100,10 +100,10 @@ public:
 // header at byte 0 makes the file a bare video stream (every byte examined); otherwise the
 // engine walks packs and packets and examines the payload of stream 0xE0 only.
 //
-// H.264 video (a bare byte stream, or stream type 0x1B in a transport stream): the first SPS
-// gives the coded picture size, and every SPS of that size gets `target_aspect` as its
-// aspect_ratio_idc, only the field's bits changing (one or two bytes, each recorded with its own
-// former value and the field's bits). When the first SPS cannot take the target in place
+// H.264 and HEVC video (a bare byte stream, or stream type 0x1B or 0x24 in a transport stream):
+// the first SPS gives the coded picture size, and every SPS of that size gets `target_aspect` as
+// its aspect_ratio_idc, only the field's bits changing (one or two bytes, each recorded with its
+// own former value and the field's bits). When the first SPS cannot take the target in place
 // (RC_NO_ASPECT_INFO, RC_EXTENDED_SAR, RC_EMULATION_PREVENTION) nothing is created or changed;
 // a later one that cannot is left as it is and counted in job.headers_left.
 //

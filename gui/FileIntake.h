@@ -115,8 +115,8 @@ struct PathParts {
 };
 
 // The names of the targets a row's manual change offers, in code order (a name's index is its
-// code): the MPEG version's aspect table, or for a row of a table E-1 codec (`version` "H.264")
-// its values with the display aspect they give a picture of the row's size.
+// code): the MPEG version's aspect table, or for a row of a table E-1 codec (`version` "H.264",
+// "HEVC") its values with the display aspect they give a picture of the row's size.
 std::vector<std::string> ManualTargetNames(const std::string& version, uint32_t picture_width,
                                            uint32_t picture_height);
 

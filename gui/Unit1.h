@@ -66,7 +66,7 @@ public:
   // Item data role under which each row keeps its identity, a number no other row of this
   // window has had (a quint64), so work can find its row again after others were removed.
   static constexpr int kRowIdRole = Qt::UserRole;
-  // H.264 rows: the picture's cropped size (QSize), for the names of the manual targets.
+  // H.264 and HEVC rows: the picture's cropped size (QSize), for the names of the manual targets.
   static constexpr int kPictureSizeRole = Qt::UserRole + 1;
 
   // Builds the window and runs FormCreate, then creates the about box and the result window.

@@ -121,7 +121,8 @@ inline int CheckSpsInput(const SpsCodec& codec, const uint8_t* data, size_t size
   // The input as one RBSP: the parser alone.
   codec.parse_rbsp({stream, length});
 
-  const std::vector<FoundUnit> whole = ScanUnits(codec, stream, length, std::max<size_t>(length, 1));
+  const std::vector<FoundUnit> whole =
+      ScanUnits(codec, stream, length, std::max<size_t>(length, 1));
   if (ScanUnits(codec, stream, length, piece) != whole) {
     Violation("pieces of " + std::to_string(piece) + " bytes find other units");
   }

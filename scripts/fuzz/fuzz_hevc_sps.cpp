@@ -24,7 +24,8 @@ bool SameApartFromAspect(std::span<const uint8_t> a_nal, std::span<const uint8_t
   return a && b && a->sps_max_sub_layers_minus1 == b->sps_max_sub_layers_minus1 &&
          a->general_profile_idc == b->general_profile_idc &&
          a->sps_seq_parameter_set_id == b->sps_seq_parameter_set_id &&
-         CodedSize(*a) == CodedSize(*b) && CroppedSize(*a) == CroppedSize(*b) &&
+         CodedSize(a.value()) == CodedSize(b.value()) &&
+         CroppedSize(a.value()) == CroppedSize(b.value()) &&
          a->num_short_term_ref_pic_sets == b->num_short_term_ref_pic_sets &&
          a->num_long_term_ref_pics_sps == b->num_long_term_ref_pics_sps &&
          a->aspect_ratio_idc_bit == b->aspect_ratio_idc_bit &&

@@ -21,8 +21,10 @@ bool SameApartFromAspect(std::span<const uint8_t> a_nal, std::span<const uint8_t
   const auto a = ParseSequenceParameterSet(nal::ExtractRbsp(a_nal, kNalHeaderBytes).bytes);
   const auto b = ParseSequenceParameterSet(nal::ExtractRbsp(b_nal, kNalHeaderBytes).bytes);
   return a && b && a->profile_idc == b->profile_idc &&
-         a->seq_parameter_set_id == b->seq_parameter_set_id && CodedSize(*a) == CodedSize(*b) &&
-         CroppedSize(*a) == CroppedSize(*b) && a->aspect_ratio_idc_bit == b->aspect_ratio_idc_bit &&
+         a->seq_parameter_set_id == b->seq_parameter_set_id &&
+         CodedSize(a.value()) == CodedSize(b.value()) &&
+         CroppedSize(a.value()) == CroppedSize(b.value()) &&
+         a->aspect_ratio_idc_bit == b->aspect_ratio_idc_bit &&
          a->frame_rate.has_value() == b->frame_rate.has_value() && a->bit_rate == b->bit_rate;
 }
 

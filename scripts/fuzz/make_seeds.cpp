@@ -202,9 +202,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path dir = argv[1];
-  for (const char* target :
-       {"fuzz_engine", "fuzz_analysis", "fuzz_backup_reader", "fuzz_command_line", "fuzz_sps",
-        "fuzz_hevc_sps"}) {
+  for (const char* target : {"fuzz_engine", "fuzz_analysis", "fuzz_backup_reader",
+                             "fuzz_command_line", "fuzz_sps", "fuzz_hevc_sps"}) {
     std::filesystem::create_directories(dir / target);
   }
   int n = 0;
