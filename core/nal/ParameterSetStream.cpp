@@ -62,6 +62,18 @@ StartRefusal RefusalOf(AspectRefusal refusal) {
   return StartRefusal::kNone;
 }
 
+// "25", "29.97", "23.976": three decimals at most, without trailing zeros.
+std::string FrameRateText(double pictures_per_second) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", pictures_per_second);
+  std::string result = text;
+  result.erase(result.find_last_not_of('0') + 1);
+  if (result.back() == '.') {
+    result.pop_back();
+  }
+  return result;
+}
+
 std::string ListLine(const SpsUnit& unit, const SpsReading& reading) {
   const SpsFacts& sps = reading.sps;
   if (reading.field_bytes == 0) {
@@ -285,17 +297,6 @@ std::string FormatParameterSetListLine(uint64_t position, std::optional<uint8_t>
   std::snprintf(line, sizeof line, "%12" PRIu64 " %08" PRIx64 " %3s %s", position, position,
                 value.c_str(), aspect_name.c_str());
   return line;
-}
-
-std::string FrameRateText(double pictures_per_second) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f", pictures_per_second);
-  std::string result = text;
-  result.erase(result.find_last_not_of('0') + 1);
-  if (result.back() == '.') {
-    result.pop_back();
-  }
-  return result;
 }
 
 }  // namespace quadrel::nal

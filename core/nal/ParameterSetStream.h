@@ -69,7 +69,4 @@ inline constexpr const char* kParameterSetListTitle = "sequence parameter set li
 std::string FormatParameterSetListLine(uint64_t position, std::optional<uint8_t> aspect_ratio_idc,
                                        const std::string& aspect_name);
 
-// "25", "29.97", "23.976": three decimals at most, without trailing zeros.
-std::string FrameRateText(double pictures_per_second);
-
 }  // namespace quadrel::nal
