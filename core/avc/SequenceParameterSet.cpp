@@ -1,6 +1,7 @@
 #include "core/avc/SequenceParameterSet.h"
 
 #include "core/avc/NalUnit.h"
+#include "core/nal/AspectRatioInfo.h"
 #include "core/nal/NalUnit.h"
 #include "core/nal/RbspReader.h"
 
@@ -242,15 +243,7 @@ Expected<SequenceParameterSet, SpsError> ParseSequenceParameterSet(std::span<con
   }
   sps.vui_parameters_present_flag = reader.Flag();
   if (sps.vui_parameters_present_flag) {
-    sps.aspect_ratio_info_present_flag = reader.Flag();
-    if (sps.aspect_ratio_info_present_flag) {
-      sps.aspect_ratio_idc_bit = reader.position();
-      sps.aspect_ratio_idc = static_cast<uint8_t>(reader.Bits(8));
-      if (sps.aspect_ratio_idc == kExtendedSar) {
-        sps.sar_width = static_cast<uint16_t>(reader.Bits(16));
-        sps.sar_height = static_cast<uint16_t>(reader.Bits(16));
-      }
-    }
+    nal::ReadAspectRatioInfo(reader, sps);
   }
   if (reader.failed()) {
     return fail();
@@ -276,19 +269,8 @@ Expected<SpsReading, SpsError> ReadSps(const nal::SpsUnit& unit) {
   if (!sps) {
     return MakeUnexpected(sps.error());
   }
-  nal::SpsFacts facts;
-  facts.coded = CodedSize(sps.value());
-  facts.cropped = CroppedSize(sps.value());
-  facts.aspect_ratio_info_present_flag = sps->aspect_ratio_info_present_flag;
-  facts.aspect_ratio_idc = sps->aspect_ratio_idc;
-  facts.sar_width = sps->sar_width;
-  facts.sar_height = sps->sar_height;
-  facts.aspect_ratio_idc_bit = sps->aspect_ratio_idc_bit;
-  if (sps->frame_rate) {
-    facts.frame_rate = sps->frame_rate->fps();
-  }
-  facts.bit_rate = sps->bit_rate;
-  return nal::LocateAspectField(unit, rbsp, kNalHeaderBytes, facts);
+  return nal::ReadingOf(unit, rbsp, kNalHeaderBytes, sps.value(), CodedSize(sps.value()),
+                        CroppedSize(sps.value()));
 }
 
 PictureSize CroppedSize(const SequenceParameterSet& sps) {
