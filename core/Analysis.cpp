@@ -208,7 +208,7 @@ OpenResult OpenWithRetry(const char* path, const OpenHooks& hooks) {
     if (result.opened || given_up || result.open_failures >= kOpenAttempts) {
       break;
     }
-    auto file = File::Open(path, AccessMode::kReadWrite);
+    auto file = File::Open(path, hooks.access);
     if (file) {
       result.file = std::move(*file);
       result.opened = true;
@@ -308,8 +308,8 @@ std::string AspectText(const FileAnalysis& analysis, int32_t code) {
 std::string InformationLine(const FileAnalysis& analysis, bool with_version) {
   const VideoDescription& video = analysis.video;
   std::string kilobits = "?";
-  if (video.kilobits) {
-    kilobits = Format("%.2f", *video.kilobits);
+  if (video.bit_rate) {
+    kilobits = Format("%.2f", static_cast<double>(*video.bit_rate) * 0.001);
   }
   const std::string playing_time =
       FormatPlayingTime(analysis.probe.info.scr_duration).value_or(std::string());

@@ -26,17 +26,19 @@ struct OpenHooks {
   std::function<void(uint32_t failures)> on_failed_attempt;  // count of earlier failures
   std::function<void(uint32_t ms)> wait;  // unset: SleepMilliseconds (tests pass a quick one)
   uint32_t wait_ms = 50;
+  // Reading and writing for a conversion; reading only for a look that changes nothing.
+  AccessMode access = AccessMode::kReadWrite;
 };
 
 struct OpenResult {
   bool opened = false;
   uint32_t open_failures = 0;  // the attempts that failed: all of them when not opened
   FileError error;             // when not opened: why the last attempt failed
-  File file;                   // open for reading and writing when `opened`
+  File file;                   // open as hooks.access asked when `opened`
 };
 
-// Opens `path` for reading and writing, trying up to 1001 times with a wait before every
-// attempt and one after the success or the last failure (so 2 waits at best, 1002 when given
+// Opens `path` for reading and writing (hooks.access), trying up to 1001 times with a wait before
+// every attempt and one after the success or the last failure (so 2 waits at best, 1002 when given
 // up); `before_wait` runs before every wait. Only a failure that may clear (see CanClear) is
 // tried again: any other ends the attempts at once, after the wait that follows it. The file
 // belongs to the result. Unset hooks are skipped.

@@ -39,11 +39,11 @@ bool ChangeWriter::Add(std::span<const FieldChange> changes) {
   if (pending_count_ + changes.size() > pending_.size() && !HandOver()) {
     return false;
   }
-  for (const FieldChange& change : changes) {
+  for (size_t k = 0; k < changes.size(); ++k) {
     if (backup_ != nullptr) {
-      backup_->Append(change, implied_mask_);
+      backup_->Append(changes[k], implied_mask_);
     }
-    pending_[pending_count_++] = change;
+    pending_[pending_count_++] = {changes[k], k + 1 == changes.size()};
   }
   return pending_count_ < pending_.size() || HandOver();
 }
@@ -100,7 +100,7 @@ std::optional<int32_t> ChangeWriter::WriteBatch() {
   // commit, and not written when it was cut after; the call then ends as a failed read does.
   const std::optional<uint64_t> size = file_.CurrentSize();
   size_t count = 0;
-  while (count < in_flight_count_ && (!size || in_flight_[count].position < *size)) {
+  while (count < in_flight_count_ && (!size || in_flight_[count].change.position < *size)) {
     ++count;  // changes come in file order
   }
   bool cut = count < in_flight_count_;
@@ -108,14 +108,18 @@ std::optional<int32_t> ChangeWriter::WriteBatch() {
   // Only the changes surely on the storage device are written; the others stay as they are.
   const size_t recorded = backup_ != nullptr ? backup_->Commit(std::move(in_flight_lines_)) : count;
   for (size_t i = 0; i < recorded; ++i) {
-    if (CutShorterThan(in_flight_[i].position)) {
+    const FieldChange& change = in_flight_[i].change;
+    if (CutShorterThan(change.position)) {
       cut = true;
       break;
     }
-    if (!file_.WriteAt(in_flight_[i].position, &in_flight_[i].value, 1)) {
+    if (!file_.WriteAt(change.position, &change.value, 1)) {
       return RC_WRITE_FAILED;
     }
     ++bytes_written_;
+    if (in_flight_[i].ends_find) {
+      ++finds_written_;
+    }
   }
   // The final sync then finds little left to write back.
   file_.StartWriteBack();

@@ -38,10 +38,16 @@ public:
 
   std::optional<int32_t> failure() const { return failure_; }
   uint64_t bytes_written() const { return bytes_written_; }
+  // The finds whose changes were all written.
+  uint64_t finds_written() const { return finds_written_; }
 
 private:
   static constexpr size_t kBatch = 256;
-  using Batch = std::array<FieldChange, kBatch>;
+  struct Pending {
+    FieldChange change;
+    bool ends_find = true;  // the last change of its find
+  };
+  using Batch = std::array<Pending, kBatch>;
 
   // Waits for the batch in flight, then hands the one collected to the helper thread.
   bool HandOver();
@@ -57,6 +63,7 @@ private:
   const std::optional<uint8_t> implied_mask_;
   std::optional<int32_t> failure_;
   uint64_t bytes_written_ = 0;
+  uint64_t finds_written_ = 0;
 
   // The changes waiting for their batch: each line is queued in the backup file already.
   Batch pending_{};

@@ -65,6 +65,7 @@ private:
   std::unique_ptr<ContainerWalker> walker_;
   std::unique_ptr<VideoStream> stream_;
   uint64_t headers_left_ = 0;    // finds of the stream left as they were
+  uint64_t headers_listed_ = 0;  // listing: the finds listed
   bool stop_requested_ = false;  // the front end asked the walk to stop
   BackupFileWriter backup_;
   bool backup_created_ = false;

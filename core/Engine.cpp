@@ -190,6 +190,7 @@ int32_t Conversion::Finish(int32_t rc) {
   if (writer_ && writer_->bytes_written() > 0 && !video_.Sync() && rc >= 0) {
     rc = RC_WRITE_FAILED;
   }
+  job_.headers_changed = writer_ ? writer_->finds_written() : headers_listed_;
   return rc;
 }
 
@@ -209,6 +210,7 @@ bool Conversion::OnSite(const AspectSite& site) {
       match_failure_ = RC_SIDE_CREATE;
       return false;
     }
+    ++headers_listed_;
     return true;
   }
   if (site.kind == AspectSite::Kind::kLeft) {

@@ -97,6 +97,7 @@ TitleSetFileResult ConvertTitleVob(const std::string& vob, const std::string& si
     return RewriteAspect(*video, conversion, hooks, job.header_search_limit);
   });
   result.fail_position = conversion.fail_position;
+  result.headers_changed = conversion.headers_changed;
   pattern = conversion.pattern;
   return result;
 }

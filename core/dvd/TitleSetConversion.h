@@ -33,6 +33,7 @@ struct TitleSetFileResult {
   std::string path;
   int32_t rc = RC_DONE;
   uint64_t fail_position = 0;
+  uint64_t headers_changed = 0;  // a title VOB's, as the engine counts them (ConversionJob)
 };
 
 struct TitleSetReports {

@@ -71,8 +71,9 @@ struct VideoDescription {
   std::string codec_text;
   uint32_t width = 0;  // the picture shown
   uint32_t height = 0;
-  std::string frame_rate;          // "29.97", "25"; "?" where the stream does not say
-  std::optional<double> kilobits;  // the bit rate it declares, in kbit/s
+  std::string frame_rate;                   // "29.97", "25"; "?" where the stream does not say
+  std::optional<double> frames_per_second;  // the same as a number, where it is one
+  std::optional<uint64_t> bit_rate;         // the bit rate it declares, in bit/s
   int32_t current_aspect = 0;
   // The current Extended_SAR ratio (table E-1's 255), for its name.
   uint16_t extended_width = 0;

@@ -244,7 +244,11 @@ VideoDescription DescribeMpegVideo(const SequenceHeaderFields& header, int32_t m
   video.width = static_cast<uint32_t>(header.horizontal_size);
   video.height = static_cast<uint32_t>(header.vertical_size);
   video.frame_rate = kFrameRateNames[header.frame_rate_code & 0x0Fu];
-  video.kilobits = static_cast<double>(header.bit_rate_value * 400) * 0.001;
+  // The name is a number for every code a stream may carry ("29.97"), not for a reserved one.
+  if (video.frame_rate.find_first_not_of("0123456789.") == std::string::npos) {
+    video.frames_per_second = std::stod(video.frame_rate);
+  }
+  video.bit_rate = static_cast<uint64_t>(header.bit_rate_value) * 400;
   video.current_aspect = header.aspect_ratio_information;
   video.automatic.code = AutomaticTarget(mpeg_version, header.aspect_ratio_information);
   return video;

@@ -258,9 +258,8 @@ VideoDescription ParameterSetStream::Describe() const {
   video.width = sps.cropped.width;
   video.height = sps.cropped.height;
   video.frame_rate = sps.frame_rate ? FrameRateText(*sps.frame_rate) : "?";
-  if (sps.bit_rate) {
-    video.kilobits = static_cast<double>(*sps.bit_rate) * 0.001;
-  }
+  video.frames_per_second = sps.frame_rate;
+  video.bit_rate = sps.bit_rate;
   video.current_aspect = sps.aspect_ratio_idc;
   video.extended_width = extended.width;
   video.extended_height = extended.height;

@@ -72,7 +72,7 @@ TEST_P(AnalysisSamples, MatchesWhatTheEncoderWasAskedFor) {
   EXPECT_EQ(analysis.automatic_target, s.automatic_target);
   EXPECT_GE(analysis.probe.info.scr_duration, s.min_seconds);
   EXPECT_LE(analysis.probe.info.scr_duration, s.max_seconds);
-  EXPECT_GT(video.kilobits.value_or(0.0), 0.0);
+  EXPECT_GT(video.bit_rate.value_or(0), 0u);
   // The tail ends where the data ends, before any zero padding.
   EXPECT_EQ(analysis.tail_offset + analysis.tail_length,
             static_cast<int64_t>(analysis.file_size - analysis.trailing_zeros));
