@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,28 +93,7 @@ TEST_F(ConsoleAvc, ConvertsEverySpsAndRestoresTheFile) {
 
 // -l lists every SPS with its field's position and value, and changes nothing.
 TEST_F(ConsoleAvc, ListsTheParameterSets) {
-  const std::string path = Copy("avc_hdv_43.ts", "clip.ts");
-  const Bytes before = ReadFile(path);
-  const ConsoleOutcome run = RunQuadrelcmdText({"-l", path});
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(MaskSpsProgress(run.text),
-            kConsoleBanner + "-l オプションセット\n" +
-                "変換元アスペクト:16:9 SAR 4:3(14)\n変換先アスペクト:4:3 SAR 1:1(1)\n"
-                "H.264 1440x1080 25fps ?kbps 0:00:00.960 1,430,116\n" +
-                Progress(3) + "\nリストアップ終了\n");
-  const std::string list = ReadText(dir_.File("clip.txt"));
-  static const std::regex line("^ {0,11}[0-9]{1,12} [0-9a-f]{8}  14 SAR 4:3\\(14\\)\r$");
-  std::istringstream lines(list);
-  std::string first;
-  std::getline(lines, first);
-  EXPECT_EQ(first, path + " sequence parameter set list\r");
-  size_t count = 0;
-  for (std::string l; std::getline(lines, l); ++count) {
-    EXPECT_TRUE(std::regex_match(l, line)) << l;
-  }
-  EXPECT_EQ(count, 3u);
-  EXPECT_EQ(FirstDifference(before, ReadFile(path)), "equal");
-  EXPECT_FALSE(FileExists(dir_.File("clip.ini")));
+  ListsEverySps("avc_hdv_43.ts", "clip.ts", "H.264 1440x1080 25fps ?kbps 0:00:00.960 1,430,116", 3);
 }
 
 // What cannot be converted says why in one line; nothing is created or changed.

@@ -168,6 +168,35 @@ protected:
     std::filesystem::remove(base + ".ini");
   }
 
+  // -l on a copy of the sample (its first SPS at 14, SAR 4:3, like every other of its `count`):
+  // the console's lines to `information` (the information line), one list line per SPS, and
+  // nothing changed or created but the list.
+  void ListsEverySps(const char* sample, const char* name, const std::string& information,
+                     size_t count) {
+    const std::string path = Copy(sample, name);
+    const Bytes before = ReadFile(path);
+    const ConsoleOutcome run = RunQuadrelcmdText({"-l", path});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(MaskSpsProgress(run.text),
+              kConsoleBanner + "-l オプションセット\n" +
+                  "変換元アスペクト:16:9 SAR 4:3(14)\n変換先アスペクト:4:3 SAR 1:1(1)\n" +
+                  information + "\n" + Progress(count) + "\nリストアップ終了\n");
+    const std::string base = path.substr(0, path.rfind('.'));
+    const std::string list = ReadText(base + ".txt");
+    static const std::regex line("^ {0,11}[0-9]{1,12} [0-9a-f]{8}  14 SAR 4:3\\(14\\)\r$");
+    std::istringstream lines(list);
+    std::string first;
+    std::getline(lines, first);
+    EXPECT_EQ(first, path + " sequence parameter set list\r");
+    size_t listed = 0;
+    for (std::string l; std::getline(lines, l); ++listed) {
+      EXPECT_TRUE(std::regex_match(l, line)) << l;
+    }
+    EXPECT_EQ(listed, count);
+    EXPECT_EQ(FirstDifference(before, ReadFile(path)), "equal");
+    EXPECT_FALSE(FileExists(base + ".ini"));
+  }
+
   // What cannot be converted says why; nothing is created or changed.
   void RefusesAndChangesNothing(const char* sample, const std::vector<std::string>& options,
                                 int exit_code, const std::string& text) {
