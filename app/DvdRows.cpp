@@ -74,7 +74,8 @@ std::string TitleSetFailure(const dvd::TitleSetAnalysis& analysis) {
                   static_cast<int>(analysis.open_failures)) +
            OpenFailureReason(analysis.open_error);
   }
-  return AnalysisFailureMessage(analysis.status, name);
+  return AnalysisFailureMessage(analysis.status, name,
+                                FailureCodec(analysis.status, analysis.stream));
 }
 
 RowTexts TitleSetRow(const dvd::TitleSet& set, const dvd::TitleSetAnalysis& analysis) {

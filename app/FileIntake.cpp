@@ -19,7 +19,8 @@ constexpr std::string_view kSeparators =
 }  // namespace
 
 std::string AnalysisFailureMessage(AnalysisStatus status, const std::string& file_name,
-                                   CodecId other_codec) {
+                                   CodecId codec) {
+  const char* codec_name = CodecName(codec);
   switch (status) {
     case AnalysisStatus::kOk:
       break;
@@ -38,14 +39,16 @@ std::string AnalysisFailureMessage(AnalysisStatus status, const std::string& fil
     case AnalysisStatus::kNoSequenceHeader:
       return Format(Translate(text::kNoSequenceHeader).c_str(), file_name.c_str());
     case AnalysisStatus::kNoMpegVideo:
-      if (const char* other = CodecName(other_codec)) {
-        return Format(Translate(text::kOtherVideo).c_str(), file_name.c_str(), other);
+      if (codec_name != nullptr) {
+        return Format(Translate(text::kOtherVideo).c_str(), file_name.c_str(), codec_name);
       }
       return Format(Translate(text::kNoMpegVideo).c_str(), file_name.c_str());
     case AnalysisStatus::kNoParameterSet:
-      return Format(Translate(text::kNoParameterSet).c_str(), file_name.c_str());
+      return Format(Translate(text::kNoParameterSet).c_str(), file_name.c_str(),
+                    codec_name != nullptr ? codec_name : "");
     case AnalysisStatus::kNoAspectInfo:
-      return Format(Translate(text::kNoAspectInfo).c_str(), file_name.c_str());
+      return Format(Translate(text::kNoAspectInfo).c_str(), file_name.c_str(),
+                    codec_name != nullptr ? codec_name : "");
     case AnalysisStatus::kScrambled:
       return Format(Translate(text::kScrambled).c_str(), file_name.c_str());
   }
@@ -127,7 +130,8 @@ IntakeResult FinishIntake(OpenResult& opened, const std::string& path) {
   const AnalysisStatus status = AnalyzeFile(opened.file, analysis);
   opened.file.Close();
   if (status != AnalysisStatus::kOk) {
-    result.message = AnalysisFailureMessage(status, parts.file_name, analysis.other_codec);
+    result.message =
+        AnalysisFailureMessage(status, parts.file_name, FailureCodec(status, analysis));
     return result;
   }
   result.listed = true;

@@ -6,7 +6,7 @@
 #include "core/base/TextFormat.h"
 
 namespace quadrel::app {
-std::string EngineResultText(int32_t rc, uint64_t fail_position) {
+std::string EngineResultText(int32_t rc, uint64_t fail_position, CodecId codec) {
   const auto position = static_cast<unsigned long long>(fail_position);
   switch (rc) {
     case RC_BACKUP_CREATED:
@@ -29,8 +29,10 @@ std::string EngineResultText(int32_t rc, uint64_t fail_position) {
       return Format(Translate(text::kSearchLimit).c_str(), position);
     case RC_NO_SEQUENCE_HEADER:
       return Translate(text::kSequenceHeaderMissing);
-    case RC_NO_ASPECT_INFO:
-      return Translate(text::kSpsNoAspectInfo);
+    case RC_NO_ASPECT_INFO: {
+      const char* name = CodecName(codec);
+      return Format(Translate(text::kSpsNoAspectInfo).c_str(), name != nullptr ? name : "");
+    }
     case RC_EXTENDED_SAR:
       return Translate(text::kSpsExtendedSar);
     case RC_EMULATION_PREVENTION:
@@ -57,7 +59,7 @@ std::string ConvertStatusText(const RowOutcome& outcome) {
   if (outcome.aborted) {
     return Translate(text::kAborted);
   }
-  std::string status = EngineResultText(outcome.rc, outcome.fail_position);
+  std::string status = EngineResultText(outcome.rc, outcome.fail_position, outcome.codec);
   if (outcome.rc >= 0 && outcome.headers_left > 0) {
     status += Format(Translate(text::kSpsLeft).c_str(),
                      static_cast<unsigned long long>(outcome.headers_left));

@@ -8,6 +8,7 @@
 
 #include "app/Message.h"
 #include "core/ProgressText.h"
+#include "core/media/Codec.h"
 #include "core/undo/Restore.h"
 
 namespace quadrel::app {
@@ -52,10 +53,10 @@ inline constexpr Message kSearchLimit =
 inline constexpr Message kSequenceHeaderMissing =
     QUADREL_MESSAGE("ResultTexts", "シーケンスヘッダーが見つかりません");
 inline constexpr Message kErrorEnd = QUADREL_MESSAGE("ResultTexts", "エラー終了(%d)");
-// H.264: the first SPS cannot take the target in place (nothing was changed); and the SPS a
-// conversion left as they were, after its result.
+// H.264, HEVC: the first SPS cannot take the target in place (nothing was changed; the codec's
+// name, "H.264" or "HEVC"); and the SPS a conversion left as they were, after its result.
 inline constexpr Message kSpsNoAspectInfo = QUADREL_MESSAGE(
-    "ResultTexts", "H.264のシーケンスパラメータセットにアスペクト情報がないため変換できません");
+    "ResultTexts", "%sのシーケンスパラメータセットにアスペクト情報がないため変換できません");
 inline constexpr Message kSpsExtendedSar = QUADREL_MESSAGE(
     "ResultTexts", "Extended_SAR(255)のシーケンスパラメータセットは、その場では変換できません");
 inline constexpr Message kSpsEmulationPrevention = QUADREL_MESSAGE(
@@ -97,8 +98,9 @@ std::string ConvertStatusText(const RowOutcome& outcome);
 
 // The row status for an engine result that was not a stop: "変換済(iniファイル作成)" for 0,
 // "変換済" for 1, the failure texts for negative codes (the two with "%#x" show `fail_position`),
-// and "エラー終了(N)" for any code without a text of its own.
-std::string EngineResultText(int32_t rc, uint64_t fail_position);
+// and "エラー終了(N)" for any code without a text of its own. `codec` names the video whose first
+// SPS cannot take the target (ConversionJob::codec).
+std::string EngineResultText(int32_t rc, uint64_t fail_position, CodecId codec = CodecId::kNone);
 
 // The words of the engine's progress texts (panels 0 and 1 during execute).
 ProgressWords EngineProgressWords();

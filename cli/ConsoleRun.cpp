@@ -57,8 +57,14 @@ std::unique_ptr<EngineHooks> MakeConsoleHooks(Console& console, bool list_mode) 
   return std::make_unique<ConsoleHooks>(console, list_mode);
 }
 
+// The name a text gives a codec ("H.264", "HEVC"); empty for none.
+const char* CodecText(CodecId codec) {
+  const char* name = CodecName(codec);
+  return name != nullptr ? name : "";
+}
+
 // The message for an engine failure; every code the engine does not name gets "エラー終了(%d)".
-std::string EngineFailureText(int32_t result) {
+std::string EngineFailureText(int32_t result, CodecId codec) {
   const auto words = [](Message message) { return std::string(Translate(message)); };
   switch (result) {
     case RC_OPEN_FAILED:
@@ -76,7 +82,7 @@ std::string EngineFailureText(int32_t result) {
     case RC_NO_SEQUENCE_HEADER:
       return words(text::kEngineNoSequenceHeader);
     case RC_NO_ASPECT_INFO:
-      return words(text::kNoAspectInfo);
+      return Format(Translate(text::kNoAspectInfo), CodecText(codec));
     case RC_EXTENDED_SAR:
       return words(text::kEngineExtendedSar);
     case RC_EMULATION_PREVENTION:
@@ -88,8 +94,8 @@ std::string EngineFailureText(int32_t result) {
   }
 }
 
-// Whether an engine failure says that the stream cannot be handled (an H.264 SPS that cannot
-// take the target in place): nothing was created or changed.
+// Whether an engine failure says that the stream cannot be handled (an SPS that cannot take the
+// target in place): nothing was created or changed.
 bool CannotHandle(int32_t result) {
   return result == RC_NO_ASPECT_INFO || result == RC_EXTENDED_SAR ||
          result == RC_EMULATION_PREVENTION || result == RC_TARGET_RANGE;
@@ -104,7 +110,7 @@ ItemStatus EngineStatus(int32_t result, bool list_mode) {
 
 // Prints the outcome of the engine; returns the exit code it stands for.
 int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t headers_left,
-                 std::string* message) {
+                 std::string* message, CodecId codec) {
   std::string words;
   if (result >= 0) {
     if (list_mode) {
@@ -123,7 +129,7 @@ int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t head
       words += "\n" + left;
     }
   } else {
-    words = EngineFailureText(result);
+    words = EngineFailureText(result, codec);
     console.Print("\n");
     console.Print(words);
     console.Print("\n");
@@ -138,7 +144,7 @@ int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t head
   return CannotHandle(result) ? kExitNotMpeg : kExitFailed;
 }
 
-AnalysisFailure DescribeAnalysisFailure(AnalysisStatus status, CodecId other_codec) {
+AnalysisFailure DescribeAnalysisFailure(AnalysisStatus status, CodecId codec) {
   const auto failed = [](std::string words) {
     return AnalysisFailure{std::move(words), false, kExitFailed, ItemStatus::kFailed};
   };
@@ -164,14 +170,15 @@ AnalysisFailure DescribeAnalysisFailure(AnalysisStatus status, CodecId other_cod
     case AnalysisStatus::kNoSequenceHeader:
       return not_video(text::kNoSequenceHeader);
     case AnalysisStatus::kNoParameterSet:
-      return not_video(text::kNoParameterSet);
+      return {Format(Translate(text::kNoParameterSet), CodecText(codec)), false, kExitNotMpeg,
+              ItemStatus::kNotVideo};
     case AnalysisStatus::kNoMpegVideo:
-      if (const char* other = CodecName(other_codec)) {
+      if (const char* other = CodecName(codec)) {
         return unsupported(Format(Translate(text::kOtherVideo), other), false);
       }
       return unsupported(Translate(text::kNoMpegVideo), false);
     case AnalysisStatus::kNoAspectInfo:
-      return unsupported(Translate(text::kNoAspectInfo), true);
+      return unsupported(Format(Translate(text::kNoAspectInfo), CodecText(codec)), true);
     case AnalysisStatus::kScrambled:
       return unsupported(Translate(text::kScrambled), false);
     case AnalysisStatus::kOk:
@@ -273,8 +280,8 @@ int Convert(File& video, const std::string& path, int32_t target, const RunSetti
   return KeepLastWriteTime(video, /*keep=*/true, [&] {
     const int32_t result = RewriteAspect(video, job, hooks, kDefaultHeaderSearchLimit,
                                          options.read_block_size, options.map_window_size);
-    const int exit_code =
-        PrintOutcome(console, result, settings.list_mode, job.headers_left, &record.message);
+    const int exit_code = PrintOutcome(console, result, settings.list_mode, job.headers_left,
+                                       &record.message, job.codec);
     if (result >= 0 && !settings.list_mode) {
       PrintDiscHint(path, target, console);  // a title VOB of a disc, converted alone
     }
@@ -295,7 +302,7 @@ int RunOpened(OpenResult& opened, const std::string& path, const RunSettings& se
   analysis.open_failures = opened.open_failures;
   const AnalysisStatus status = AnalyzeFile(opened.file, analysis);
   if (status != AnalysisStatus::kOk) {
-    const AnalysisFailure failure = DescribeAnalysisFailure(status, analysis.other_codec);
+    const AnalysisFailure failure = DescribeAnalysisFailure(status, FailureCodec(status, analysis));
     record.status = failure.status;
     record.message = Trimmed(failure.text);
     return ReportAnalysisFailure(console, failure);

@@ -63,27 +63,27 @@ std::string OpenFailureReason(const FileError& error);
 std::unique_ptr<EngineHooks> MakeConsoleHooks(Console& console, bool list_mode);
 // The words of the engine's progress texts in the selected language.
 ProgressWords ConsoleProgressWords();
-// The message for an engine failure ("エラー終了(%d)" for a code without a text of its own).
-std::string EngineFailureText(int32_t result);
+// The message for an engine failure ("エラー終了(%d)" for a code without a text of its own);
+// `codec` (ConversionJob::codec) names the video whose SPS cannot take the target.
+std::string EngineFailureText(int32_t result, CodecId codec = CodecId::kNone);
 // The status of an engine result in a run with or without -l.
 ItemStatus EngineStatus(int32_t result, bool list_mode);
-// Prints the outcome of an engine result, with the H.264 SPS it left as they were
+// Prints the outcome of an engine result, with the SPS it left as they were
 // (ConversionJob::headers_left); returns the exit code it stands for. `message`, when given,
-// gets the outcome's words.
+// gets the outcome's words; `codec` as for EngineFailureText.
 int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t headers_left = 0,
-                 std::string* message = nullptr);
+                 std::string* message = nullptr, CodecId codec = CodecId::kNone);
 
 // Why an analysis did not succeed, as printed: the text (`line`: with a line feed of its own
-// after it), the exit code and the status it stands for (`other_codec` names the video of a
-// transport stream without video to follow: FileAnalysis).
+// after it), the exit code and the status it stands for (`codec`: the codec the failure names,
+// FailureCodec).
 struct AnalysisFailure {
   std::string text;
   bool line = false;
   int exit_code = 0;
   ItemStatus status = ItemStatus::kFailed;
 };
-AnalysisFailure DescribeAnalysisFailure(AnalysisStatus status,
-                                        CodecId other_codec = CodecId::kNone);
+AnalysisFailure DescribeAnalysisFailure(AnalysisStatus status, CodecId codec = CodecId::kNone);
 // Prints it; returns the exit code.
 int ReportAnalysisFailure(Console& console, const AnalysisFailure& failure);
 

@@ -66,6 +66,9 @@ int32_t Conversion::Prepare() {
   } else {
     return opened.error() == OpenError::kReadFailed ? RC_OPEN_FAILED : RC_NO_SEQUENCE_HEADER;
   }
+  if (stream_->has_start()) {
+    job_.codec = stream_->Describe().codec;
+  }
   switch (stream_->Begin({job_.target_aspect, listing_, job_.pattern}, *this)) {
     case StartRefusal::kNone:
       break;

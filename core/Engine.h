@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/ProgressText.h"
+#include "core/media/Codec.h"
 
 namespace quadrel {
 
@@ -39,7 +40,7 @@ enum : int32_t {
   RC_WRITE_FAILED = -7,        // the new aspect byte not written, or the video not synced
   RC_SEARCH_LIMIT = -8,        // area search found no 00 00 01 within the limit
   RC_NO_SEQUENCE_HEADER = -9,  // no complete sequence header in the first 1 MiB
-  // H.264: the first SPS cannot take the target in place; nothing was created or changed.
+  // H.264, HEVC: the first SPS cannot take the target in place; nothing was created or changed.
   RC_NO_ASPECT_INFO = -10,        // it declares no aspect (no VUI, or no aspect fields)
   RC_EXTENDED_SAR = -11,          // it is Extended_SAR (255): sar_width and sar_height would go
   RC_EMULATION_PREVENTION = -12,  // its new bytes would need other emulation prevention
@@ -48,8 +49,8 @@ enum : int32_t {
 
 struct ConversionJob {
   std::string path;  // the video; also the base of the side-file names
-  // MPEG-1/2: the aspect code 0-15, of which only the low four bits reach the file. H.264: the
-  // aspect_ratio_idc 0-16.
+  // MPEG-1/2: the aspect code 0-15, of which only the low four bits reach the file. H.264, HEVC:
+  // the aspect_ratio_idc 0-16.
   int32_t target_aspect = 0;
   uint8_t flags = 0;             // FLAG_LIST_HEADERS | FLAG_AREA_SEARCH
   uint64_t fail_position = 0;    // out: set only for RC_NO_START_CODE and RC_SEARCH_LIMIT
@@ -62,12 +63,14 @@ struct ConversionJob {
   // first MiB is then walked as a program stream. Out: the pattern matched, once the engine has
   // found or taken it.
   std::optional<std::array<uint8_t, 8>> pattern;
-  // out, H.264: the SPS left as they were although they are of the stream's picture size (they
-  // cannot take the target in place), and the SPS that could not be read.
+  // out, H.264, HEVC: the SPS left as they were although they are of the stream's picture size
+  // (they cannot take the target in place), and the SPS that could not be read.
   uint64_t headers_left = 0;
   // out: the headers (H.264: SPS) whose new aspect was written whole; with FLAG_LIST_HEADERS,
   // the headers listed.
   uint64_t headers_changed = 0;
+  // out: the codec of the video, once its start is found (for the words of a refusal).
+  CodecId codec = CodecId::kNone;
 };
 
 // How the engine talks to its front end. Called on the engine's thread; an implementation that
@@ -100,10 +103,10 @@ public:
 // header at byte 0 makes the file a bare video stream (every byte examined); otherwise the
 // engine walks packs and packets and examines the payload of stream 0xE0 only.
 //
-// H.264 video (a bare byte stream, or stream type 0x1B in a transport stream): the first SPS
-// gives the coded picture size, and every SPS of that size gets `target_aspect` as its
-// aspect_ratio_idc, only the field's bits changing (one or two bytes, each recorded with its own
-// former value and the field's bits). When the first SPS cannot take the target in place
+// H.264 and HEVC video (a bare byte stream, or stream type 0x1B or 0x24 in a transport stream):
+// the first SPS gives the coded picture size, and every SPS of that size gets `target_aspect` as
+// its aspect_ratio_idc, only the field's bits changing (one or two bytes, each recorded with its
+// own former value and the field's bits). When the first SPS cannot take the target in place
 // (RC_NO_ASPECT_INFO, RC_EXTENDED_SAR, RC_EMULATION_PREVENTION) nothing is created or changed;
 // a later one that cannot is left as it is and counted in job.headers_left.
 //

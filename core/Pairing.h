@@ -82,7 +82,7 @@ struct OpenedVideo {
 Expected<OpenedVideo, OpenError> OpenVideo(ByteSource& source, const WalkOptions& options);
 
 // The aspect scheme of the window program's rows of a version cell: the MPEG version ("1", "2"),
-// or a codec's name ("H.264").
+// or a codec's name ("H.264", "HEVC").
 AspectScheme SchemeOfVersionText(const std::string& version_text);
 
 }  // namespace quadrel

@@ -19,6 +19,7 @@
 #include "tests/support/AvcBuilder.h"
 #include "tests/support/CrashStates.h"
 #include "tests/support/DiskLog.h"
+#include "tests/support/HevcBuilder.h"
 #include "tests/support/TsBuilder.h"
 
 namespace quadrel::test {
@@ -373,6 +374,49 @@ TEST_F(CrashStateTest, H264Streams) {
   CheckEveryCrashState({"H.264 transport stream", AvcTransportStream(), 5});
 }
 
+// HEVC: the same with its two-byte NAL header, the field at other bits (x265's at bit 4), 14 and
+// 1, and a unit of another layer between them.
+std::vector<Bytes> HevcSpsUnits() {
+  std::vector<Bytes> units;
+  for (const uint32_t offset : {4u, 0u, 7u, 1u}) {
+    HevcSpsFields fields;
+    fields.pic_width_in_luma_samples = 1440;
+    fields.pic_height_in_luma_samples = 1088;
+    fields.conformance_window = HevcSpsFields::Window{0, 0, 0, 4};
+    fields.aspect_ratio_idc = offset == 7 ? 1 : 14;
+    units.push_back(HevcSpsNal(WithHevcAspectAt(fields, offset)));
+  }
+  units.insert(units.begin() + 2, HevcNal(33, HevcSpsRbsp({}), 1));
+  return units;
+}
+
+Bytes HevcBareStream() {
+  std::vector<Bytes> units = {HevcVps()};
+  for (const Bytes& sps : HevcSpsUnits()) {
+    units.push_back(sps);
+    units.push_back(HevcSliceNal(150, static_cast<uint8_t>(units.size())));
+  }
+  return AnnexB(units);
+}
+
+Bytes HevcTransportStream() {
+  constexpr uint16_t kVideoPid = 0x100;
+  TsBuilder ts(TsFormat::kM2ts192);
+  ts.Pat({{1, 0x1000}}).Pmt(0x1000, 1, kVideoPid, {{0x24, kVideoPid}});
+  uint8_t seed = 1;
+  for (const Bytes& sps : HevcSpsUnits()) {
+    // The SPS starts near the end of the PES packet's first transport packet.
+    ts.Pes(kVideoPid, Concat({PictureData(140, seed++), AnnexB({HevcAccessUnitDelimiter(), sps}),
+                              AnnexB({HevcSliceNal(200, seed++)})}));
+  }
+  return ts.bytes();
+}
+
+TEST_F(CrashStateTest, HevcStreams) {
+  CheckEveryCrashState({"HEVC bare stream", HevcBareStream(), 1});
+  CheckEveryCrashState({"HEVC M2TS", HevcTransportStream(), 4});
+}
+
 TEST_F(CrashStateTest, ProgramStream) {
   CheckEveryCrashState({"program stream", MixedProgramStream()});
 }
@@ -414,7 +458,8 @@ TEST_F(CrashStateSamples, RealFiles) {
   };
   const Case cases[] = {{"dvd_ntsc_43.mpg", 3},  // program stream
                         {"mixed_dvd.mpg", 2},    // 16:9 and 4:3 encodes joined
-                        {"ts_mpeg2.ts", 3}};
+                        {"ts_mpeg2.ts", 3},
+                        {"hevc_pal_1611.m2ts", 2}};  // HEVC, SPS fields across bytes
   for (const Case& c : cases) {
     const std::string sample = SamplePath(c.sample);
     if (sample.empty()) {

@@ -13,6 +13,7 @@ TEST(ResultTexts, EngineResults) {
     int32_t rc;
     uint64_t fail_position;
     const char* text;
+    CodecId codec = CodecId::kNone;  // the video's, for the SPS that cannot take the target
   };
   const Case cases[] = {
       {RC_BACKUP_CREATED, 0, "変換済(iniファイル作成)"},
@@ -29,7 +30,9 @@ TEST(ResultTexts, EngineResults) {
       {RC_SEARCH_LIMIT, 0x1000000ffull, "ストリームスキップが指定を越えました(0x1000000ff)"},
       {RC_NO_SEQUENCE_HEADER, 0, "シーケンスヘッダーが見つかりません"},
       {RC_NO_ASPECT_INFO, 0,
-       "H.264のシーケンスパラメータセットにアスペクト情報がないため変換できません"},
+       "H.264のシーケンスパラメータセットにアスペクト情報がないため変換できません", CodecId::kAvc},
+      {RC_NO_ASPECT_INFO, 0,
+       "HEVCのシーケンスパラメータセットにアスペクト情報がないため変換できません", CodecId::kHevc},
       {RC_EXTENDED_SAR, 0,
        "Extended_SAR(255)のシーケンスパラメータセットは、その場では変換できません"},
       {RC_EMULATION_PREVENTION, 0,
@@ -40,7 +43,7 @@ TEST(ResultTexts, EngineResults) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rc);
-    EXPECT_EQ(app::EngineResultText(c.rc, c.fail_position), c.text);
+    EXPECT_EQ(app::EngineResultText(c.rc, c.fail_position, c.codec), c.text);
   }
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/ResultTexts.h"
-#include "core/avc/SarTable.h"
+#include "core/nal/SarTable.h"
 #include "tests/support/RecordingHooks.h"
 #include "tests/support/TestFiles.h"
 
@@ -38,7 +38,7 @@ TEST(RowJob, TargetCodeComesFromTheNameInTheVersionsTable) {
       {"H.264", "4:3 SAR 1:1(1)", 1},
       {"H.264", "SAR 2:1(16)", 16},
       {"H.264", "Unspecified(0)", 0},
-      {"H.264", "16:9", avc::kNoSuchAvcAspect},
+      {"H.264", "16:9", nal::kNoSuchAspectIdc},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.version) + " " + c.target);
