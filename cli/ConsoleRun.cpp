@@ -97,8 +97,11 @@ std::unique_ptr<EngineHooks> MakeConsoleHooks(Console& console, bool list_mode) 
 }
 
 // The message for an engine failure; every code the engine does not name gets "エラー終了(%d)".
-std::string EngineFailureText(int32_t result) {
+std::string EngineFailureText(int32_t result, const std::string& backup_path) {
   const auto words = [](Message message) { return std::string(Translate(message)); };
+  const auto naming = [&](Message message) {
+    return Format(Translate(message), backup_path.c_str());
+  };
   switch (result) {
     case RC_OPEN_FAILED:
       return words(text::kEngineOpenFailed);
@@ -122,6 +125,12 @@ std::string EngineFailureText(int32_t result) {
       return words(text::kEngineEmulationPrevention);
     case RC_TARGET_RANGE:
       return words(text::kAvcAspectOutOfRange);
+    case RC_BACKUP_UNREADABLE:
+      return naming(text::kBackupUnreadable);
+    case RC_NOT_A_BACKUP_FILE:
+      return naming(text::kNotABackupFile);
+    case RC_BACKUP_OTHER_VIDEO:
+      return naming(text::kBackupOtherVideo);
     default:
       return Format(Translate(text::kErrorEnd), result);
   }
@@ -134,17 +143,26 @@ bool CannotHandle(int32_t result) {
          result == RC_EMULATION_PREVENTION || result == RC_TARGET_RANGE;
 }
 
+Message ConvertedText(int32_t result) {
+  switch (result) {
+    case RC_BACKUP_CREATED:
+      return text::kConvertedWithBackup;
+    case RC_BACKUP_APPENDED:
+      return text::kConvertedWithAppend;
+    default:
+      return text::kConverted;
+  }
+}
+
 // Prints the outcome of the engine; returns the exit code it stands for.
-int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t headers_left) {
+int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t headers_left,
+                 const std::string& backup_path) {
   if (result >= 0) {
     if (list_mode) {
       console.Print(text::kListFinished);
-    } else if (result == RC_BACKUP_CREATED) {
+    } else {
       console.Print("\n");
-      console.PrintLine(Translate(text::kConvertedWithBackup));
-    } else if (result == RC_DONE) {
-      console.Print("\n");
-      console.PrintLine(Translate(text::kConverted));
+      console.PrintLine(Translate(ConvertedText(result)));
     }
     if (!list_mode && headers_left > 0) {
       console.Print(
@@ -153,7 +171,7 @@ int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t head
     return kExitSuccess;
   }
   console.Print("\n");
-  console.Print(EngineFailureText(result));
+  console.Print(EngineFailureText(result, backup_path));
   console.Print("\n");
   console.PrintLine(Format(Translate(text::kErrorEnd), result));
   return CannotHandle(result) ? kExitNotMpeg : kExitFailed;
@@ -269,7 +287,8 @@ int RunFile(const CommandLine& line, Console& console, const RunOptions& options
   return KeepLastWriteTime(opened.file, /*keep=*/true, [&] {
     const int32_t result = RewriteAspect(opened.file, job, hooks, kDefaultHeaderSearchLimit,
                                          options.read_block_size, options.map_window_size);
-    const int exit_code = PrintOutcome(console, result, line.list_mode, job.headers_left);
+    const int exit_code =
+        PrintOutcome(console, result, line.list_mode, job.headers_left, job.backup_path);
     if (result >= 0 && !line.list_mode) {
       PrintDiscHint(line.file_name, target, console);  // a title VOB of a disc, converted alone
     }

@@ -45,11 +45,16 @@ std::string OpenFailureReason(const FileError& error);
 std::unique_ptr<EngineHooks> MakeConsoleHooks(Console& console, bool list_mode);
 // The words of the engine's progress texts in the selected language.
 ProgressWords ConsoleProgressWords();
-// The message for an engine failure ("エラー終了(%d)" for a code without a text of its own).
-std::string EngineFailureText(int32_t result);
+// The message for an engine failure ("エラー終了(%d)" for a code without a text of its own);
+// `backup_path` is the backup file a refusal names (ConversionJob::backup_path).
+std::string EngineFailureText(int32_t result, const std::string& backup_path = {});
+// The word for a conversion's success: whether it created a backup file or added to one.
+Message ConvertedText(int32_t result);
 // Prints the outcome of an engine result, with the H.264 SPS it left as they were
-// (ConversionJob::headers_left); returns the exit code it stands for.
-int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t headers_left = 0);
+// (ConversionJob::headers_left) and the backup file a refusal names; returns the exit code it
+// stands for.
+int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t headers_left = 0,
+                 const std::string& backup_path = {});
 // Prints why an analysis did not succeed (`other_video_type` names the video of a transport
 // stream without video to follow: FileAnalysis); returns the exit code it stands for.
 int ReportAnalysisFailure(Console& console, AnalysisStatus status, uint8_t other_video_type = 0);

@@ -9,6 +9,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/Engine.h"
 #include "core/avc/SequenceParameterSet.h"
@@ -17,6 +18,7 @@
 #include "core/io/ByteSource.h"
 #include "core/io/File.h"
 #include "core/mpeg/HeaderMatcher.h"
+#include "core/undo/ExistingBackupFile.h"
 #include "core/undo/SideFiles.h"
 
 namespace quadrel {
@@ -34,16 +36,24 @@ public:
 
 private:
   // Not an RC_ code: the step went well and the call goes on.
-  static constexpr int32_t kGoOn = 2;
+  static constexpr int32_t kGoOn = INT32_MAX;
 
   // A byte change waiting for its batch (see pending_).
   struct PendingWrite {
     uint64_t position = 0;
     uint8_t byte = 0;
+    bool with_line = false;  // its line is among the batch's (not held by the backup file yet)
   };
 
   // Finds the container and the pattern, prepares the side files.
   int32_t Prepare();
+  // Checks the file found at the backup file's name and goes on recording in it when it is this
+  // video's: kGoOn, or the RC_ code that refuses the conversion.
+  int32_t ContinueBackupFile(const std::string& backup_path);
+  // Queues the backup line of a byte about to change at `position` when the backup file does not
+  // hold that position yet; whether it did (the change then needs the line on record first).
+  bool Record(uint64_t position, uint8_t former_byte,
+              std::optional<uint8_t> field_mask = std::nullopt);
   // The RC_ code of a walk's end.
   int32_t WalkOutcome(const WalkResult& walk);
   // Syncs what was written, closes the side files and settles the result.
@@ -93,6 +103,10 @@ private:
   bool stop_requested_ = false;  // the front end asked the walk to stop
   BackupFileWriter backup_;
   bool backup_created_ = false;
+  // The video's backup file found there, gone on with: the positions it holds are not recorded
+  // again.
+  ExistingBackupFile existing_backup_;
+  bool backup_continued_ = false;
   HeaderListWriter list_;
   uint32_t start_tick_ = 0;
   uint64_t bytes_written_ = 0;

@@ -84,10 +84,8 @@ bool Conversion::OnSps(const avc::SpsUnit& unit) {
   }
   for (size_t k = 0; k < change.count; ++k) {
     const avc::AspectFieldByte& byte = change.bytes[k];
-    if (backup_created_) {
-      backup_.AppendPosition(byte.position, byte.value, byte.mask);
-    }
-    pending_[pending_count_++] = {byte.position, change.new_values[k]};
+    const bool with_line = Record(byte.position, byte.value, byte.mask);
+    pending_[pending_count_++] = {byte.position, change.new_values[k], with_line};
   }
   return pending_count_ < pending_.size() || HandOverForMatch();
 }

@@ -114,9 +114,13 @@ int32_t Conversion::Prepare() {
     }
   } else {
     const std::string backup_path = *base + kBackupFileExtension;
+    job_.backup_path = backup_path;
     // The name as it stands: a wildcard pattern must not take another file's backup for this one.
     if (File::NameExists(backup_path)) {
-      RemoveLeftoverBackupTemp(backup_path);  // of a conversion killed before its first match
+      const int32_t rc = ContinueBackupFile(backup_path);
+      if (rc != kGoOn) {
+        return rc;
+      }
     } else {
       if (!backup_.Create(backup_path, first_byte)) {
         return RC_SIDE_CREATE;
@@ -129,6 +133,25 @@ int32_t Conversion::Prepare() {
   }
   start_tick_ = TickCount();
   return kGoOn;
+}
+
+int32_t Conversion::ContinueBackupFile(const std::string& backup_path) {
+  existing_backup_ = ExistingBackupFile::Check(video_, BackupRecord{backup_path, std::nullopt});
+  if (!existing_backup_.of_this_video()) {
+    return BackupRefusal(existing_backup_.verdict());
+  }
+  RemoveLeftoverBackupTemp(backup_path);  // of a conversion killed before its first match
+  backup_continued_ = backup_.Continue(existing_backup_);
+  return kGoOn;
+}
+
+bool Conversion::Record(uint64_t position, uint8_t former_byte,
+                        std::optional<uint8_t> field_mask) {
+  if (!(backup_created_ || backup_continued_) || existing_backup_.Holds(position)) {
+    return false;
+  }
+  backup_.AppendPosition(position, former_byte, field_mask);
+  return true;
 }
 
 int32_t Conversion::WalkOutcome(const WalkResult& walk) {
@@ -212,6 +235,12 @@ int32_t Conversion::Finish(int32_t rc) {
       rc = RC_SIDE_CREATE;  // positions not safely on the storage device
     }
   }
+  if (backup_continued_) {
+    if (rc == RC_DONE && backup_.positions_written() > 0) {
+      rc = RC_BACKUP_APPENDED;
+    }
+    backup_.Finish();
+  }
   if (bytes_written_ > 0 && !video_.Sync() && rc >= 0) {
     rc = RC_WRITE_FAILED;
   }
@@ -227,9 +256,7 @@ bool Conversion::OnMatch(const HeaderMatch& match) {
   // The header's own byte 7 goes with its position: matching headers need not all carry the
   // first one's aspect code, and the restore must give each its own back. The line reaches the
   // file with its batch, before the batch's bytes change.
-  if (backup_created_) {
-    backup_.AppendPosition(match.position, match.header_bytes[3]);
-  }
+  const bool with_line = Record(match.position, match.header_bytes[3]);
   std::string list_line;
   if (listing_) {
     // The four bytes of the current buffer (the packet, or the MiB block of a bare stream) that
@@ -253,7 +280,7 @@ bool Conversion::OnMatch(const HeaderMatch& match) {
   // The target in the high four bits, the header's own frame_rate_code in the low four.
   const auto target = static_cast<uint32_t>(job_.target_aspect);
   const auto byte = static_cast<uint8_t>(((target << 4) & 0xF0) | (match.header_bytes[3] & 0x0F));
-  pending_[pending_count_++] = {match.position, byte};
+  pending_[pending_count_++] = {match.position, byte, with_line};
   return pending_count_ < pending_.size() || HandOverForMatch();
 }
 
@@ -318,19 +345,29 @@ int32_t Conversion::WriteBatch() {
   // commit, and not changed when it was cut after; the call then ends as a failed read does.
   const std::optional<uint64_t> size = video_.CurrentSize();
   size_t count = 0;
+  size_t lines = 0;
   while (count < in_flight_count_ && (!size || in_flight_[count].position < *size)) {
+    lines += in_flight_[count].with_line ? 1u : 0u;
     ++count;  // positions come in file order
   }
   bool cut = count < in_flight_count_;
-  KeepFirstLines(in_flight_lines_, count);
-  // Only the positions surely on the storage device get their bytes; the others stay as they are.
-  const size_t recorded = backup_created_ ? backup_.Commit(std::move(in_flight_lines_)) : count;
-  for (size_t i = 0; i < recorded; ++i) {
-    if (CutShorterThan(in_flight_[i].position)) {
+  KeepFirstLines(in_flight_lines_, lines);
+  // Only the positions surely on the storage device get their bytes (those the backup file held
+  // already, and those whose lines this commit put there); the others stay as they are.
+  const size_t recorded = backup_.Commit(std::move(in_flight_lines_));
+  bool unrecorded = false;
+  size_t line = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const PendingWrite& write = in_flight_[i];
+    if (write.with_line && line++ >= recorded) {
+      unrecorded = true;
+      break;
+    }
+    if (CutShorterThan(write.position)) {
       cut = true;
       break;
     }
-    if (!video_.WriteAt(in_flight_[i].position, &in_flight_[i].byte, 1)) {
+    if (!video_.WriteAt(write.position, &write.byte, 1)) {
       return RC_WRITE_FAILED;
     }
     ++bytes_written_;
@@ -340,7 +377,23 @@ int32_t Conversion::WriteBatch() {
   if (cut) {
     return RC_OPEN_FAILED;
   }
-  return recorded == count ? kGoOn : RC_SIDE_CREATE;
+  return unrecorded ? RC_SIDE_CREATE : kGoOn;
+}
+
+int32_t BackupRefusal(BackupVerdict verdict) {
+  switch (verdict) {
+    case BackupVerdict::kOfThisVideo:
+      return 0;
+    case BackupVerdict::kUnreadable:
+      return RC_BACKUP_UNREADABLE;
+    case BackupVerdict::kNotABackupFile:
+      return RC_NOT_A_BACKUP_FILE;
+    case BackupVerdict::kOtherVideo:
+      return RC_BACKUP_OTHER_VIDEO;
+    case BackupVerdict::kVideoUnreadable:
+      break;
+  }
+  return RC_OPEN_FAILED;
 }
 
 int32_t RewriteAspect(File& video, ConversionJob& job, EngineHooks& hooks,

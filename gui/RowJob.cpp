@@ -81,6 +81,7 @@ RowOutcome PerformRowJob(const RowJob& job, EngineHooks& hooks, uint32_t header_
   outcome.aborted = stop.load();
   outcome.fail_position = conversion.fail_position;
   outcome.headers_left = conversion.headers_left;
+  outcome.backup_path = conversion.backup_path;
   return outcome;
 }
 

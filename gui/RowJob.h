@@ -57,6 +57,7 @@ struct RowOutcome {
   uint64_t fail_position = 0;
   bool aborted = false;       // kEngineResult: the stop flag was set when the engine returned
   uint64_t headers_left = 0;  // kEngineResult, H.264: SPS left as they were
+  std::string backup_path{};  // kEngineResult: the backup file (ConversionJob::backup_path)
 };
 
 // Runs one row on the calling thread: checks the stop flag, tests that the file opens for

@@ -2,12 +2,16 @@
 
 #include <array>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/ProgressText.h"
 #include "core/dvd/TitleSetAnalysis.h"
 #include "core/io/Clock.h"
 #include "core/io/File.h"
 #include "core/io/Folder.h"
+#include "core/dvd/IfoLayout.h"
+#include "core/undo/ExistingBackupFile.h"
 #include "core/undo/SideFiles.h"
 
 namespace quadrel::dvd {
@@ -95,13 +99,55 @@ TitleSetFileResult ConvertTitleVob(const std::string& vob, const std::string& si
     return RewriteAspect(*video, conversion, hooks, job.header_search_limit);
   });
   result.fail_position = conversion.fail_position;
+  result.backup_path = conversion.backup_path;
   pattern = conversion.pattern;
   return result;
 }
 
-// RC_BACKUP_CREATED wins over RC_DONE: the title set's result tells whether any file got one.
+// RC_BACKUP_CREATED wins over RC_BACKUP_APPENDED, and that over RC_DONE: the title set's result
+// tells whether any file got a backup file, else whether any got lines added to its own.
 int32_t Combined(int32_t so_far, int32_t rc) {
-  return so_far == RC_BACKUP_CREATED || rc == RC_BACKUP_CREATED ? RC_BACKUP_CREATED : RC_DONE;
+  for (const int32_t outcome : {RC_BACKUP_CREATED, RC_BACKUP_APPENDED}) {
+    if (so_far == outcome || rc == outcome) {
+      return outcome;
+    }
+  }
+  return RC_DONE;
+}
+
+// The backup file of a disc file in its title set's side folder: the whole file name + ".ini".
+std::string RecordPath(const std::string& side_folder, const std::string& path) {
+  return JoinPath(side_folder, FileNameOf(path)) + kBackupFileExtension;
+}
+
+// Records byte 0 of the title attributes at `position` of `file`, `former` as it is now, in
+// `backup_path` before it changes: in a new backup file, or added to the file's own one found
+// there. RC_BACKUP_CREATED, RC_BACKUP_APPENDED, RC_DONE (on record already), RC_SIDE_CREATE (not
+// recorded), or BackupRefusal's code for a file there that is not the record of this one.
+int32_t RecordAttributeByte(File& file, uint64_t position, uint8_t former,
+                            const std::string& backup_path) {
+  BackupFileWriter backup;
+  int32_t recorded = RC_BACKUP_CREATED;
+  if (File::NameExists(backup_path)) {
+    const ExistingBackupFile existing =
+        ExistingBackupFile::Check(file, BackupRecord{backup_path, kIfoAspectBits});
+    if (!existing.of_this_video()) {
+      return BackupRefusal(existing.verdict());
+    }
+    RemoveLeftoverBackupTemp(backup_path);
+    if (existing.Holds(position)) {
+      return RC_DONE;  // it keeps the byte from before the first conversion
+    }
+    backup.Continue(existing);
+    recorded = RC_BACKUP_APPENDED;
+  } else if (!backup.Create(backup_path, former)) {
+    return RC_SIDE_CREATE;
+  }
+  backup.AppendPosition(position, former);
+  if (backup.Commit() != 1 || !backup.Finish()) {
+    return RC_SIDE_CREATE;
+  }
+  return recorded;
 }
 
 }  // namespace
@@ -122,19 +168,9 @@ int32_t SetTitleAttributes(const AttributeSite& site, uint8_t display_aspect,
     return RC_OPEN_FAILED;
   }
   const uint8_t byte = WithDisplayAspect(former, display_aspect);
-  bool created = false;
-  if (!File::NameExists(backup_path)) {
-    BackupFileWriter backup;
-    if (!backup.Create(backup_path, former)) {
-      return RC_SIDE_CREATE;
-    }
-    backup.AppendPosition(site.position, former);
-    if (backup.Commit() != 1 || !backup.Finish()) {
-      return RC_SIDE_CREATE;
-    }
-    created = true;
-  } else {
-    RemoveLeftoverBackupTemp(backup_path);
+  const int32_t recorded = RecordAttributeByte(*file, site.position, former, backup_path);
+  if (recorded < 0) {
+    return recorded;
   }
   const bool written = KeepLastWriteTime(*file, keep_last_write_time, [&] {
     return file->WriteAt(site.position, &byte, 1) && file->Sync();
@@ -142,7 +178,33 @@ int32_t SetTitleAttributes(const AttributeSite& site, uint8_t display_aspect,
   if (!written) {
     return RC_WRITE_FAILED;
   }
-  return created ? RC_BACKUP_CREATED : RC_DONE;
+  return recorded;
+}
+
+std::optional<TitleSetFileResult> CheckTitleSetRecords(const Disc& disc, const TitleSet& set) {
+  const std::string side_folder = TitleSetSideFolder(disc, set);
+  // Each file of the title set with the field its record's positions stand for.
+  std::vector<std::pair<std::string, BackupRecord>> records;
+  for (const std::string& vob : set.title_vobs) {
+    records.push_back({vob, {RecordPath(side_folder, vob), std::nullopt}});
+  }
+  for (const AttributeSite& site : set.attributes) {
+    records.push_back({site.path, {RecordPath(side_folder, site.path), kIfoAspectBits}});
+  }
+  for (const auto& [path, record] : records) {
+    if (!File::NameExists(record.path)) {
+      continue;
+    }
+    auto file = File::Open(path, AccessMode::kRead);
+    if (!file) {
+      continue;  // the conversion reports it when it comes to it
+    }
+    const int32_t refusal = BackupRefusal(ExistingBackupFile::Check(*file, record).verdict());
+    if (refusal != 0) {
+      return TitleSetFileResult{path, refusal, 0, record.path};
+    }
+  }
+  return std::nullopt;
 }
 
 TitleSetResult ConvertTitleSet(const Disc& disc, const TitleSet& set, const TitleSetJob& job,
@@ -167,6 +229,7 @@ TitleSetResult ConvertTitleSet(const Disc& disc, const TitleSet& set, const Titl
       result.rc = file.rc;
       result.failed_path = file.path;
       result.fail_position = file.fail_position;
+      result.backup_path = file.backup_path;
       return false;
     }
     result.rc = Combined(result.rc, file.rc);
@@ -174,6 +237,13 @@ TitleSetResult ConvertTitleSet(const Disc& disc, const TitleSet& set, const Titl
     return !result.stopped;
   };
 
+  // A record that is not its file's refuses the title set before any of its files changes.
+  if ((job.flags & FLAG_LIST_HEADERS) == 0) {
+    if (const auto refused = CheckTitleSetRecords(disc, set)) {
+      finish_file(*refused, /*may_stop=*/false);
+      return result;
+    }
+  }
   uint64_t total = 0;
   std::vector<uint64_t> sizes;
   for (const std::string& vob : set.title_vobs) {
@@ -202,10 +272,10 @@ TitleSetResult ConvertTitleSet(const Disc& disc, const TitleSet& set, const Titl
     if (reports.file_started) {
       reports.file_started(site.path);
     }
-    const std::string backup = JoinPath(side_folder, FileNameOf(site.path)) + kBackupFileExtension;
     TitleSetFileResult file;
     file.path = site.path;
-    file.rc = SetTitleAttributes(site, display_aspect, backup, job.keep_last_write_time);
+    file.backup_path = RecordPath(side_folder, site.path);
+    file.rc = SetTitleAttributes(site, display_aspect, file.backup_path, job.keep_last_write_time);
     if (!finish_file(file, /*may_stop=*/false)) {
       return result;
     }

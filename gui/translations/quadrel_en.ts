@@ -310,6 +310,22 @@
         <source>(変換できないシーケンスパラメータセット%llu個はそのままです)</source>
         <translation> (%llu sequence parameter sets could not be converted and are left as they are)</translation>
     </message>
+    <message>
+        <source>変換済(iniファイル追記)</source>
+        <translation>Converted (lines added to the .ini file)</translation>
+    </message>
+    <message>
+        <source>iniファイルを読めないため変換しません:%s</source>
+        <translation>Not converted: the .ini file cannot be read: %s</translation>
+    </message>
+    <message>
+        <source>iniファイルが復元ファイルの形式ではないため変換しません:%s</source>
+        <translation>Not converted: the .ini file is not a backup file: %s</translation>
+    </message>
+    <message>
+        <source>iniファイルがこのファイルの記録ではないため変換しません:%s</source>
+        <translation>Not converted: the .ini file is not the record of this file: %s</translation>
+    </message>
 </context>
 <context>
     <name>quadrel::gui::TAboutBox</name>
