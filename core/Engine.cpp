@@ -145,8 +145,7 @@ int32_t Conversion::ContinueBackupFile(const std::string& backup_path) {
   return kGoOn;
 }
 
-bool Conversion::Record(uint64_t position, uint8_t former_byte,
-                        std::optional<uint8_t> field_mask) {
+bool Conversion::Record(uint64_t position, uint8_t former_byte, std::optional<uint8_t> field_mask) {
   if (!(backup_created_ || backup_continued_) || existing_backup_.Holds(position)) {
     return false;
   }

@@ -30,11 +30,11 @@ inline constexpr size_t kDefaultMapWindowSize = 4194304;
 enum class BackupVerdict : uint8_t;  // core/undo/ExistingBackupFile.h
 
 enum : int32_t {
-  RC_BACKUP_CREATED = 0,  // walk ended; this call created the backup file
-  RC_DONE = 1,            // walk ended; nothing recorded (all on record already, listing, stop)
+  RC_BACKUP_CREATED = 0,   // walk ended; this call created the backup file
+  RC_DONE = 1,             // walk ended; nothing recorded (all on record already, listing, stop)
   RC_BACKUP_APPENDED = 2,  // walk ended; lines appended to the video's backup file found there
-  RC_OPEN_FAILED = -1,    // video not opened read-write; or a read of it failed
-  RC_READ_BUFFER = -2,    // read buffer not obtained
+  RC_OPEN_FAILED = -1,     // video not opened read-write; or a read of it failed
+  RC_READ_BUFFER = -2,     // read buffer not obtained
   // -3 is never returned and stays free: it named a packet buffer the engine no longer has.
   RC_NO_START_CODE = -4,       // program stream: no 00 00 01 at the walk position
   RC_SIDE_NAME = -5,           // backup file name not formed
@@ -48,9 +48,9 @@ enum : int32_t {
   RC_EMULATION_PREVENTION = -12,  // its new bytes would need other emulation prevention
   RC_TARGET_RANGE = -13,          // the target is not an aspect_ratio_idc of 0-16
   // A file of the backup file's name that is not this video's backup file: nothing was changed.
-  RC_BACKUP_UNREADABLE = -14,    // it cannot be read
-  RC_NOT_A_BACKUP_FILE = -15,    // it does not read as a backup file (another program's)
-  RC_BACKUP_OTHER_VIDEO = -16,   // its positions do not fit this video (another video's)
+  RC_BACKUP_UNREADABLE = -14,   // it cannot be read
+  RC_NOT_A_BACKUP_FILE = -15,   // it does not read as a backup file (another program's)
+  RC_BACKUP_OTHER_VIDEO = -16,  // its positions do not fit this video (another video's)
 };
 
 // The RC_ code that refuses a conversion for a backup file of that verdict (RC_OPEN_FAILED when

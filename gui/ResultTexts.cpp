@@ -6,8 +6,7 @@
 #include "gui/RowJob.h"
 
 namespace quadrel::gui {
-std::string EngineResultText(int32_t rc, uint64_t fail_position,
-                             const std::string& backup_path) {
+std::string EngineResultText(int32_t rc, uint64_t fail_position, const std::string& backup_path) {
   const auto position = static_cast<unsigned long long>(fail_position);
   const auto naming = [&](Message message) {
     return Format(Translate(message).c_str(), backup_path.c_str());

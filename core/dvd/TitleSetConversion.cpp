@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/ProgressText.h"
+#include "core/dvd/IfoLayout.h"
 #include "core/dvd/TitleSetAnalysis.h"
 #include "core/io/Clock.h"
 #include "core/io/File.h"
 #include "core/io/Folder.h"
-#include "core/dvd/IfoLayout.h"
 #include "core/undo/ExistingBackupFile.h"
 #include "core/undo/SideFiles.h"
 

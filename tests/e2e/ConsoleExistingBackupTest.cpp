@@ -87,8 +87,8 @@ TEST_F(ConsoleExistingBackupTest, AFileThatIsNotTheVideosRecordRefusesTheConvers
     int code;
   };
   const Case cases[] = {
-      {"clip.mpg's record", mpg_record, "iniファイルがこのファイルの記録ではないため変換しません:",
-       -16},
+      {"clip.mpg's record", mpg_record,
+       "iniファイルがこのファイルの記録ではないため変換しません:", -16},
       {"another program's INI file", "[Settings]\r\nVolume=3\r\n",
        "iniファイルが復元ファイルの形式ではないため変換しません:", -15},
   };
@@ -176,8 +176,9 @@ TEST_F(ConsoleDvdRecordsTest, ARecordOfAnotherFileRefusesTheDisc) {
   const FolderBytes original = ReadFolder(folder);
   const ConsoleOutcome run = RunQuadrelcmdText({root});
   EXPECT_EQ(run.exit_code, 6);
-  EXPECT_TRUE(run.text.ends_with("\nVTS_02_1.VOB\niniファイルが復元ファイルの形式ではないため変換しません:" +
-                                 record + "\nエラー終了(-15)\n"))
+  EXPECT_TRUE(run.text.ends_with(
+      "\nVTS_02_1.VOB\niniファイルが復元ファイルの形式ではないため変換しません:" + record +
+      "\nエラー終了(-15)\n"))
       << run.text;
   EXPECT_TRUE(CompareFolders(original, ReadFolder(folder)).empty());
   EXPECT_FALSE(std::filesystem::exists(folder + ".quadrel/VTS_01"));

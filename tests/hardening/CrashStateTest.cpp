@@ -115,7 +115,8 @@ protected:
     std::set<uint64_t> converted;
     if (run.earlier_target >= 0) {
       DiskLog earlier;
-      ASSERT_EQ(Convert(run.earlier_target, &earlier, 0, run.earlier_stop_after), RC_BACKUP_CREATED);
+      ASSERT_EQ(Convert(run.earlier_target, &earlier, 0, run.earlier_stop_after),
+                RC_BACKUP_CREATED);
       for (const DiskOp& write : earlier.WritesTo(video_)) {
         converted.insert(write.position);
       }

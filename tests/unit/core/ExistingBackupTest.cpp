@@ -116,7 +116,8 @@ TEST_F(ExistingBackupTest, ARunCutShortIsCompletedByTheNext) {
     SCOPED_TRACE(c.what);
     const Whole whole = ConvertWhole(c.stream, c.first_target);
     const Whole second_code = ConvertWhole(c.stream, c.second_target);
-    const size_t lines = static_cast<size_t>(std::count(whole.backup.begin(), whole.backup.end(), '\n')) - 1;
+    const size_t lines =
+        static_cast<size_t>(std::count(whole.backup.begin(), whole.backup.end(), '\n')) - 1;
     ASSERT_GT(lines, 4u);
     // An H.264 field over two bytes is cut between its two lines at 2.
     for (const size_t cut : {size_t{1}, size_t{2}, size_t{3}, lines - 1}) {

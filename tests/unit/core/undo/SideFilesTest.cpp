@@ -312,8 +312,9 @@ TEST(SideFiles, ReadBackupFileIsStrict) {
       EXPECT_EQ(contents->positions, c.positions);
       EXPECT_EQ(contents->former_bytes, c.former_bytes);
       EXPECT_EQ(contents->field_masks,
-                c.field_masks.empty() ? std::vector<uint8_t>(c.positions.size(), kSequenceHeaderAspectField)
-                                      : c.field_masks);
+                c.field_masks.empty()
+                    ? std::vector<uint8_t>(c.positions.size(), kSequenceHeaderAspectField)
+                    : c.field_masks);
       // Where a line appended would go: after the last line end, whatever follows it.
       EXPECT_EQ(contents->length, c.text.rfind('\n') + 1);
     } else {
