@@ -88,13 +88,6 @@ protected:
     WriteFile(video_path_, video);
     WriteText(BackupPath(), whole.backup.substr(0, end));
   }
-
-  void ExpectRestored(const Bytes& original) {
-    const std::string backup = ReadText(BackupPath());
-    EXPECT_EQ(RestoreFile(video_path_).status, RestoreStatus::kRestored);
-    EXPECT_EQ(FirstDifference(original, ReadFile(video_path_)), "equal");
-    EXPECT_EQ(ReadText(BackupPath()), backup);
-  }
 };
 
 // A first run cut short after some of its lines, then a run to another code: the backup file

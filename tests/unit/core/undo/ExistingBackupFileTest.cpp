@@ -133,42 +133,47 @@ TEST_F(ExistingBackupFileTest, TheWriterAppendsAfterTheWholeLines) {
 // in (the file cannot be opened for writing, or is shorter than when it was checked) gets no
 // position on record, and nothing more is recorded after it.
 TEST_F(ExistingBackupFileTest, AFileThatCannotTakeTheLines) {
-  {
-    const ExistingBackupFile existing = Check("36\r\n7\r\n12");
+  struct Case {
+    const char* what;
+    std::string record;
+    std::string by_the_commit;  // what the file holds when the lines come (empty: as checked)
+    bool opens;                 // for writing
+    uint64_t lines;             // queued, each committed on its own
+  };
+  const Case cases[] = {
+      {"nothing to record, a torn line kept", "36\r\n7\r\n12", "", false, 0},
+      {"not opened for writing", "36\r\n7\r\n", "", false, 2},
+      {"cut shorter since the check", "36\r\n7\r\n40\r\n", "36\r\n7\r\n", true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ExistingBackupFile existing = Check(c.record);
+    ASSERT_TRUE(existing.of_this_video());
+    if (!c.by_the_commit.empty()) {
+      test::WriteText(backup_, c.by_the_commit);
+    }
     test::FaultPlan plan;
-    plan.FailFrom(FileOp::kOpen, "clip.ini");
-    test::ScopedFaultPlan scope(plan);
-    BackupFileWriter writer;
-    ASSERT_TRUE(writer.Continue(existing));
-    EXPECT_EQ(writer.Commit(), 0u);  // nothing queued
-    EXPECT_TRUE(writer.Finish());
-    EXPECT_EQ(plan.Seen(FileOp::kOpen, "clip.ini"), 0u);
+    if (!c.opens) {
+      plan.FailFrom(FileOp::kOpen, "clip.ini");
+    }
+    {
+      test::ScopedFaultPlan scope(plan);
+      BackupFileWriter writer;
+      ASSERT_TRUE(writer.Continue(existing));
+      for (uint64_t k = 0; k < c.lines; ++k) {
+        writer.AppendPosition(41 + k, 0x24);
+        EXPECT_EQ(writer.Commit(), 0u);
+      }
+      EXPECT_EQ(writer.Commit(), 0u);  // nothing queued
+      EXPECT_TRUE(writer.Finish());
+      EXPECT_EQ(writer.positions_written(), 0u);
+    }
+    if (c.lines == 0) {
+      EXPECT_EQ(plan.Seen(FileOp::kOpen, "clip.ini"), 0u);
+    }
+    // Nothing written: not the lines, not zeros to a length the file no longer has.
+    EXPECT_EQ(test::ReadText(backup_), c.by_the_commit.empty() ? c.record : c.by_the_commit);
   }
-  EXPECT_EQ(test::ReadText(backup_), "36\r\n7\r\n12");  // the torn line too: nothing written
-
-  {
-    const ExistingBackupFile existing = Check("36\r\n7\r\n");
-    test::FaultPlan plan;
-    plan.FailFrom(FileOp::kOpen, "clip.ini");
-    test::ScopedFaultPlan scope(plan);
-    BackupFileWriter writer;
-    ASSERT_TRUE(writer.Continue(existing));
-    writer.AppendPosition(40, 0x24);
-    EXPECT_EQ(writer.Commit(), 0u);
-    writer.AppendPosition(41, 0x24);
-    EXPECT_EQ(writer.Commit(), 0u);
-    EXPECT_EQ(writer.positions_written(), 0u);
-  }
-  EXPECT_EQ(test::ReadText(backup_), "36\r\n7\r\n");
-
-  const ExistingBackupFile existing = Check("36\r\n7\r\n40\r\n");
-  test::WriteText(backup_, "36\r\n7\r\n");  // cut shorter since
-  BackupFileWriter writer;
-  ASSERT_TRUE(writer.Continue(existing));
-  writer.AppendPosition(41, 0x24);
-  EXPECT_EQ(writer.Commit(), 0u);
-  EXPECT_TRUE(writer.Finish());
-  EXPECT_EQ(test::ReadText(backup_), "36\r\n7\r\n");  // not made longer with zeros
 }
 
 }  // namespace
