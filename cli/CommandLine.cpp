@@ -15,6 +15,13 @@ int SignedByte(const std::string& text, size_t index) {
 constexpr std::string_view kOutputCharset = "--output-charset";
 constexpr std::string_view kRestore = "--restore";
 
+// The options taken wherever they stand, also right after "--restore" (which then takes the
+// files after them).
+bool IsAnywhereOption(std::string_view argument) {
+  return argument == "-i" || argument == "--info" || argument == "-R" ||
+         argument == "--recursive" || argument == "--json";
+}
+
 // The value of a long option that takes one, from "NAME=VALUE" or from the next argument (which
 // is then used up); std::nullopt when `argument` is not `name` in either form.
 std::optional<std::string> ValueOf(std::string_view name, std::string_view argument, int& index,
@@ -40,8 +47,23 @@ LongOptions ScanLongOptions(int argc, const char* const* argv) {
   }
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
+    if (argument == "-i" || argument == "--info") {
+      options.info = true;
+      continue;
+    }
+    if (argument == "-R" || argument == "--recursive") {
+      options.recursive = true;
+      continue;
+    }
+    if (argument == "--json") {
+      options.json = true;
+      continue;
+    }
     // "-", "--" and single-dash options are the argument scan's.
     if (argument.size() <= 2 || !argument.starts_with("--")) {
+      if (options.restore_path && !argument.starts_with("-")) {
+        options.restore_files.emplace_back(argument);
+      }
       options.rest.push_back(argv[i]);
       continue;
     }
@@ -52,7 +74,12 @@ LongOptions ScanLongOptions(int argc, const char* const* argv) {
       }
     } else if (auto charset = ValueOf(kOutputCharset, argument, i, argc, argv)) {
       options.output_charset = std::move(charset);
+    } else if (argument == kRestore && i + 1 < argc && IsAnywhereOption(argv[i + 1])) {
+      if (!options.restore_path) {
+        options.restore_path = std::string();  // the files follow the option after it
+      }
     } else if (auto restore = ValueOf(kRestore, argument, i, argc, argv)) {
+      options.restore_files.push_back(*restore);
       if (!options.restore_path) {
         options.restore_path = std::move(restore);
       }
@@ -84,6 +111,16 @@ CommandLine ScanArguments(int argc, const char* const* argv,
     if (exists(argv[i])) {
       line.file_name = argument;
       line.file_found = true;
+      line.files.push_back(argument);
+      // Options must come before the files: what follows is files.
+      for (int k = i + 1; k < argc; ++k) {
+        const std::string later = argv[k];
+        if (!later.empty() && later[0] == '-' && !exists(argv[k])) {
+          line.late_options.push_back(later);
+        } else {
+          line.files.push_back(later);
+        }
+      }
       break;
     }
   }

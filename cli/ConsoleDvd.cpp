@@ -3,8 +3,10 @@
 #include <memory>
 #include <vector>
 
+#include "cli/CommandLine.h"
 #include "cli/ConsoleRestore.h"
 #include "core/dvd/DiscFolder.h"
+#include "core/dvd/DiscNames.h"
 #include "core/dvd/DiscRestore.h"
 #include "core/dvd/TitleSetAnalysis.h"
 #include "core/dvd/TitleSetConversion.h"
@@ -56,56 +58,79 @@ std::string IfoErrorText(dvd::IfoError error) {
   return Translate(text::kIfoTitleSetCount);
 }
 
-// Prints why the disc cannot be converted; returns the exit code.
-int ReportDiscProblem(Console& console, const dvd::DiscProblem& problem) {
+// Why the disc cannot be converted, as printed, with its exit code.
+std::pair<std::string, int> DiscProblemText(const dvd::DiscProblem& problem) {
   const char* file = problem.file.c_str();
   switch (problem.error) {
     case dvd::DiscError::kNotListed:
-      console.Print(text::kDiscNotListed);
-      return kExitFailed;
+      return {Translate(text::kDiscNotListed), kExitFailed};
     case dvd::DiscError::kUnreadable:
-      console.Print(Format(Translate(text::kDiscUnreadable), file));
-      return kExitFailed;
+      return {Format(Translate(text::kDiscUnreadable), file), kExitFailed};
     case dvd::DiscError::kNames:
       if (problem.name_error == dvd::DiscNameError::kNoManager) {
-        console.Print(text::kDiscNoManager);
-      } else if (problem.name_error == dvd::DiscNameError::kSameNameTwice) {
-        console.Print(Format(Translate(text::kDiscSameNameTwice), file));
-      } else {
-        console.Print(Format(Translate(text::kDiscFileMissing), file));
+        return {Translate(text::kDiscNoManager), kExitNotMpeg};
       }
-      return kExitNotMpeg;
+      if (problem.name_error == dvd::DiscNameError::kSameNameTwice) {
+        return {Format(Translate(text::kDiscSameNameTwice), file), kExitNotMpeg};
+      }
+      return {Format(Translate(text::kDiscFileMissing), file), kExitNotMpeg};
     case dvd::DiscError::kNoTitleSets:
-      console.Print(text::kDiscNoTitleSets);
-      return kExitNotMpeg;
+      return {Translate(text::kDiscNoTitleSets), kExitNotMpeg};
     case dvd::DiscError::kNotDvdVideo:
-      console.Print(
-          Format(Translate(text::kDiscNotDvdVideo), file, IfoErrorText(problem.ifo_error).c_str()));
-      return kExitNotMpeg;
+      return {
+          Format(Translate(text::kDiscNotDvdVideo), file, IfoErrorText(problem.ifo_error).c_str()),
+          kExitNotMpeg};
     case dvd::DiscError::kTitleSetsDiffer:
       break;
   }
-  console.Print(Format(Translate(text::kDiscTitleSetsDiffer), file));
-  return kExitNotMpeg;
+  return {Format(Translate(text::kDiscTitleSetsDiffer), file), kExitNotMpeg};
 }
 
-// Prints what a title set declares and will get. The exit code when it cannot be converted at
-// all (a title VOB that does not open or is no MPEG video), else nothing.
+const char* PlanWord(TitleSetPlan plan) {
+  switch (plan) {
+    case TitleSetPlan::kConvert:
+      return "convert";
+    case TitleSetPlan::kAtTarget:
+      return "at-target";
+    case TitleSetPlan::kMpeg1:
+      return "mpeg-1";
+    case TitleSetPlan::kNoDvdCode:
+      break;
+  }
+  return "other-aspect";
+}
+
+// Prints what a title set declares and will get, and notes it in `record`. The exit code when it
+// cannot be converted at all (a title VOB that does not open or is no MPEG video), else nothing.
 std::optional<int> PrintTitleSet(Console& console, const TitleSet& set,
-                                 const TitleSetAnalysis& analysis, const TitleSetTarget& target) {
+                                 const TitleSetAnalysis& analysis, const TitleSetTarget& target,
+                                 ItemRecord& record) {
   console.Print(Format(Translate(text::kDiscTitleSet), set.name.c_str(),
                        static_cast<int>(set.title_vobs.size())));
+  TitleSetRecord& noted = record.title_sets.emplace_back();
+  noted.name = set.name;
+  noted.ifo_display_aspect = analysis.ifo.display_aspect_ratio;
   if (!analysis.opened) {
+    const std::string given_up =
+        Format(Translate(text::kOpenGivenUp), static_cast<int>(analysis.open_failures));
+    const std::string reason = OpenFailureReason(analysis.open_error);
     console.Print(FileNameOf(analysis.file) + "\n");
-    console.Print(Format(Translate(text::kOpenGivenUp), static_cast<int>(analysis.open_failures)));
-    console.PrintLine(OpenFailureReason(analysis.open_error) + "\n");
+    console.Print(given_up);
+    console.PrintLine(reason + "\n");
+    record.status = ItemStatus::kFailed;
+    record.message = FileNameOf(analysis.file) + "\n" + Trimmed(given_up) + "\n" + reason;
     return kExitFailed;
   }
   if (!analysis.ok()) {
+    const AnalysisFailure failure = DescribeAnalysisFailure(analysis.status);
     console.Print(FileNameOf(analysis.file) + "\n");
-    return ReportAnalysisFailure(console, analysis.status);
+    record.status = failure.status;
+    record.message = FileNameOf(analysis.file) + "\n" + Trimmed(failure.text);
+    return ReportAnalysisFailure(console, failure);
   }
   const FileAnalysis& stream = analysis.stream;
+  noted.stream = stream;
+  noted.plan = PlanWord(target.plan);
   if (stream.open_failures >= 1) {
     console.Print(Format(Translate(text::kRetryCount), static_cast<int>(stream.open_failures)));
   }
@@ -115,6 +140,7 @@ std::optional<int> PrintTitleSet(Console& console, const TitleSet& set,
   switch (target.plan) {
     case TitleSetPlan::kConvert:
     case TitleSetPlan::kAtTarget:
+      noted.target = target.aspect_code;
       console.Print(
           Format(Translate(text::kTargetAspect), names[static_cast<size_t>(target.aspect_code)]));
       if (target.plan == TitleSetPlan::kAtTarget) {
@@ -132,9 +158,11 @@ std::optional<int> PrintTitleSet(Console& console, const TitleSet& set,
   return std::nullopt;
 }
 
-// Converts or lists one title set, printing each file and its outcome. False after a failure.
+// Converts or lists one title set, printing each file and its outcome and counting the headers
+// written (or listed) in `noted`. False after a failure, with its words in `stopped`.
 bool RunTitleSet(Console& console, const Disc& disc, const TitleSet& set,
-                 const TitleSetTarget& target, const CommandLine& line) {
+                 const TitleSetTarget& target, const RunSettings& line, TitleSetRecord& noted,
+                 std::string& stopped) {
   dvd::TitleSetJob job;
   job.aspect_code = target.aspect_code;
   job.flags = static_cast<uint8_t>((line.list_mode ? FLAG_LIST_HEADERS : 0) |
@@ -159,6 +187,7 @@ bool RunTitleSet(Console& console, const Disc& disc, const TitleSet& set,
   };
   reports.file_finished = [&](const dvd::TitleSetFileResult& file) {
     if (is_vob(file.path)) {
+      noted.headers_changed += file.headers_changed;
       PrintOutcome(console, file.rc, line.list_mode, 0, file.backup_path);
       return;
     }
@@ -174,7 +203,8 @@ bool RunTitleSet(Console& console, const Disc& disc, const TitleSet& set,
   if (result.rc < 0) {
     const std::string where =
         result.failed_path.empty() ? set.name : FileNameOf(result.failed_path);
-    console.Print(Format(Translate(text::kDiscStopped), where.c_str(), disc.folder.c_str()));
+    stopped = Format(Translate(text::kDiscStopped), where.c_str(), disc.folder.c_str());
+    console.Print(stopped);
     return false;
   }
   return true;
@@ -186,26 +216,41 @@ std::optional<std::string> DiscFolderOf(const std::string& path) {
   return dvd::FindDiscFolder(path);
 }
 
-int RunDisc(const CommandLine& line, const std::string& disc_folder, Console& console,
-            const RunOptions& options) {
+int RunDisc(const std::string& path, const std::string& disc_folder, const RunSettings& line,
+            Console& console, const RunOptions& options, ItemRecord& record) {
+  record.type = ItemType::kDisc;
+  record.path = path;
+  record.disc_folder = disc_folder;
+  const auto end = [&record](int exit_code, ItemStatus status, const std::string& message) {
+    record.exit_code = exit_code;
+    record.status = status;
+    if (!message.empty()) {
+      record.message = Trimmed(message);
+    }
+    return exit_code;
+  };
   std::optional<int32_t> forced;
   if (!line.aspect_option.empty()) {
     const int number = AspectNumber(line.aspect_option);
     if (!dvd::IsDvdAspectCode(number)) {
+      const std::string given = Format(Translate(text::kAspectGiven), number);
       console.Print(text::kDiscAspectNotDvd);
-      console.Print(Format(Translate(text::kAspectGiven), number));
-      return kExitBadAspect;
+      console.Print(given);
+      return end(kExitBadAspect, ItemStatus::kBadAspect,
+                 Translate(text::kDiscAspectNotDvd) + given);
     }
     forced = number;
   }
   console.Print(Format(Translate(text::kDiscFolder), disc_folder.c_str()));
   const auto disc = dvd::ReadDisc(disc_folder);
   if (!disc) {
-    return ReportDiscProblem(console, disc.error());
+    const auto [words, exit_code] = DiscProblemText(disc.error());
+    console.Print(words);
+    return end(exit_code, exit_code == kExitFailed ? ItemStatus::kFailed : ItemStatus::kNotVideo,
+               words);
   }
 
-  OpenHooks open_hooks;
-  open_hooks.wait_ms = options.open_wait_ms;
+  const OpenHooks open_hooks = RunOpenHooks(line.info, options);
   std::vector<TitleSetTarget> targets;
   bool any_to_convert = false;
   for (const TitleSet& set : disc->title_sets) {
@@ -214,15 +259,18 @@ int RunDisc(const CommandLine& line, const std::string& disc_folder, Console& co
     if (analysis.ok()) {
       target = dvd::PlanTitleSet(analysis, forced);
     }
-    if (const auto exit_code = PrintTitleSet(console, set, analysis, target)) {
-      return *exit_code;
+    if (const auto exit_code = PrintTitleSet(console, set, analysis, target, record)) {
+      return end(*exit_code, record.status, "");
     }
     any_to_convert = any_to_convert || target.plan == TitleSetPlan::kConvert;
     targets.push_back(target);
   }
+  if (line.info) {
+    return end(kExitSuccess, ItemStatus::kAnalysed, "");
+  }
   // A listing lists every title set; a conversion needs one to convert.
   if (!line.list_mode && !any_to_convert) {
-    return kExitSameAspect;
+    return end(kExitSameAspect, ItemStatus::kAtTarget, Translate(text::kSameAspect));
   }
   // A backup file that is not its file's record refuses the disc before any of its files changes.
   for (size_t i = 0; i < disc->title_sets.size() && !line.list_mode; ++i) {
@@ -231,35 +279,58 @@ int RunDisc(const CommandLine& line, const std::string& disc_folder, Console& co
     }
     if (const auto refused = dvd::CheckTitleSetRecords(disc.value(), disc->title_sets[i])) {
       console.Print(FileNameOf(refused->path));
-      return PrintOutcome(console, refused->rc, /*list_mode=*/false, 0, refused->backup_path);
+      std::string words;
+      const int exit_code =
+          PrintOutcome(console, refused->rc, /*list_mode=*/false, 0, refused->backup_path, &words);
+      return end(exit_code, ItemStatus::kFailed, words);
     }
   }
   for (size_t i = 0; i < disc->title_sets.size(); ++i) {
     if (!line.list_mode && targets[i].plan != TitleSetPlan::kConvert) {
       continue;
     }
-    if (!RunTitleSet(console, disc.value(), disc->title_sets[i], targets[i], line)) {
-      return kExitFailed;
+    std::string stopped;
+    if (!RunTitleSet(console, disc.value(), disc->title_sets[i], targets[i], line,
+                     record.title_sets[i], stopped)) {
+      record.side_folder = disc->side_folder;
+      return end(kExitFailed, ItemStatus::kFailed, stopped);
     }
   }
-  console.Print(Format(Translate(line.list_mode ? text::kDiscListFolder : text::kDiscSideFolder),
-                       disc->side_folder.c_str()));
-  return kExitSuccess;
+  const std::string saved =
+      Format(Translate(line.list_mode ? text::kDiscListFolder : text::kDiscSideFolder),
+             disc->side_folder.c_str());
+  console.Print(saved);
+  record.side_folder = disc->side_folder;
+  return end(kExitSuccess, line.list_mode ? ItemStatus::kListed : ItemStatus::kConverted, saved);
 }
 
-int RunDiscRestore(const std::string& disc_folder, Console& console) {
+int RunDiscRestore(const std::string& disc_folder, Console& console, ItemRecord& record) {
   dvd::DiscRestoreReports reports;
-  reports.file_finished = [&console](const dvd::DiscRestoreStep& step) {
-    console.Print(
-        Format(text::kDiscRestoreFile, step.title_set.c_str(), FileNameOf(step.path).c_str()));
-    console.Print(RestoreOutcomeText(step.result.status));
+  std::string failures;
+  reports.file_finished = [&](const dvd::DiscRestoreStep& step) {
+    const std::string file =
+        Format(text::kDiscRestoreFile, step.title_set.c_str(), FileNameOf(step.path).c_str());
+    const std::string outcome = RestoreOutcomeText(step.result.status);
+    console.Print(file);
+    console.Print(outcome);
+    record.headers_changed += step.result.bytes_written;
+    if (step.result.status != RestoreStatus::kRestored) {
+      failures += file + outcome;
+    }
   };
   const dvd::DiscRestoreResult result =
       dvd::RestoreDisc(disc_folder, std::nullopt, reports, /*keep_last_write_time=*/true);
+  record.side_folder = dvd::SideFolderFor(disc_folder);
   if (result.status == dvd::DiscRestoreStatus::kNoSideFiles) {
     console.Print(text::kNoBackupFile);
+    record.status = ItemStatus::kNoBackup;
+    record.message = Trimmed(Translate(text::kNoBackupFile));
+    return kExitFailed;
   }
-  return result.status == dvd::DiscRestoreStatus::kRestored ? kExitSuccess : kExitFailed;
+  const bool restored = result.status == dvd::DiscRestoreStatus::kRestored;
+  record.status = restored ? ItemStatus::kRestored : ItemStatus::kFailed;
+  record.message = Trimmed(restored ? Translate(text::kRestored) : failures);
+  return restored ? kExitSuccess : kExitFailed;
 }
 
 void PrintDiscHint(const std::string& vob_path, int32_t target, Console& console) {

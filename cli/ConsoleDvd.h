@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "cli/CommandLine.h"
 #include "cli/ConsoleRun.h"
 #include "cli/ConsoleText.h"
+#include "cli/RunRecord.h"
 
 namespace quadrel::cli {
 
@@ -17,16 +17,18 @@ namespace quadrel::cli {
 // without a disc is taken as a file, which does not open).
 std::optional<std::string> DiscFolderOf(const std::string& path);
 
-// Analyses every title set of the disc, prints what each declares and will get, then converts
-// (or with -l lists) them; returns the exit code. Nothing changes before every information file
-// and every title VOB has been checked, nor when -o gives a code other than 2 or 3.
-int RunDisc(const CommandLine& line, const std::string& disc_folder, Console& console,
-            const RunOptions& options);
+// Analyses every title set of the disc in `disc_folder` (which `path` named), prints what each
+// declares and will get, then converts (or with -l lists) them; returns the exit code and fills
+// `record`. Nothing changes before every information file and every title VOB has been checked,
+// nor when -o gives a code other than 2 or 3; with --info nothing changes at all (the files are
+// opened for reading only).
+int RunDisc(const std::string& path, const std::string& disc_folder, const RunSettings& line,
+            Console& console, const RunOptions& options, ItemRecord& record);
 
 // --restore on a disc: every file recorded among its side files gets its bytes back. Prints each
 // file with its outcome; returns the exit code (0 all restored, 6 otherwise or with nothing
-// recorded). Last-write times are kept.
-int RunDiscRestore(const std::string& disc_folder, Console& console);
+// recorded) and fills the outcome of `record`. Last-write times are kept.
+int RunDiscRestore(const std::string& disc_folder, Console& console, ItemRecord& record);
 
 // After the title VOB `vob_path` was converted alone to `target`: when it belongs to a title set
 // whose information file now declares another aspect, prints one line that names the disc folder

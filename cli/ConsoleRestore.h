@@ -5,14 +5,16 @@
 #include <string>
 
 #include "cli/ConsoleText.h"
+#include "cli/RunRecord.h"
 #include "core/undo/Restore.h"
 
 namespace quadrel::cli {
 
 // Restores the video at `path` (banner already printed) and returns the exit code: 0 restored,
 // 2 no entry of that name, 6 the backup file is missing or invalid, the video did not open, or a
-// write failed. Prints the video's name and the outcome. The video's last-write time is kept.
-int RunRestore(const std::string& path, Console& console);
+// write failed. Prints the video's name and the outcome, and fills `record`. The video's
+// last-write time is kept.
+int RunRestore(const std::string& path, Console& console, ItemRecord& record);
 
 // The outcome line of one restore ("復元済\n", ...).
 std::string RestoreOutcomeText(RestoreStatus status);

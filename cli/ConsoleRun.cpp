@@ -6,10 +6,12 @@
 
 #include "cli/CommandLine.h"
 #include "cli/ConsoleDvd.h"
-#include "cli/ConsoleRestore.h"
 #include "core/Analysis.h"
 #include "core/Engine.h"
+#include "core/io/Clock.h"
 #include "core/io/File.h"
+#include "core/media/Codec.h"
+#include "core/undo/Restore.h"
 
 namespace quadrel::cli {
 namespace {
@@ -43,47 +45,6 @@ private:
   Console& console_;
   bool list_mode_;
 };
-
-void PrintBanner(Console& console) {
-  console.Print(text::kBannerRule);
-  console.Print(Format(Translate(text::kBannerLine), QUADREL_VERSION));
-}
-
-// The usage text without its last line, the "no file name" error.
-void PrintUsage(Console& console) {
-  for (size_t line = 0; line + 1 < std::size(text::kUsage); ++line) {
-    console.Print(text::kUsage[line]);
-  }
-}
-
-// Switches the console to the character set the option or else the environment names. False,
-// after one line saying so, when that name is unusable.
-bool SelectOutputCharset(const LongOptions& longs, const RunOptions& options, Console& console) {
-  if (longs.output_charset) {
-    if (longs.output_charset->empty()) {
-      console.Print(text::kCharsetMissing);
-      return false;
-    }
-    if (!console.SelectCharset(*longs.output_charset)) {
-      console.Print(Format(Translate(text::kUnknownCharset), longs.output_charset->c_str(),
-                           "--output-charset"));
-      return false;
-    }
-    return true;
-  }
-  if (!options.charset_variable.empty() && !console.SelectCharset(options.charset_variable)) {
-    console.Print(Format(Translate(text::kUnknownCharset), options.charset_variable.c_str(),
-                         kCharsetVariable));
-    return false;
-  }
-  return true;
-}
-
-void PrintEchoes(Console& console, const CommandLine& line) {
-  for (char option : line.echoed) {
-    console.Print(option == 'l' ? text::kOptionL : option == 'o' ? text::kOptionO : text::kOptionR);
-  }
-}
 
 }  // namespace
 
@@ -154,149 +115,270 @@ Message ConvertedText(int32_t result) {
   }
 }
 
+ItemStatus EngineStatus(int32_t result, bool list_mode) {
+  if (result >= 0) {
+    return list_mode ? ItemStatus::kListed : ItemStatus::kConverted;
+  }
+  return CannotHandle(result) ? ItemStatus::kUnsupported : ItemStatus::kFailed;
+}
+
 // Prints the outcome of the engine; returns the exit code it stands for.
 int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t headers_left,
-                 const std::string& backup_path) {
+                 const std::string& backup_path, std::string* message) {
+  std::string words;
   if (result >= 0) {
     if (list_mode) {
-      console.Print(text::kListFinished);
+      words = Translate(text::kListFinished);
+      console.Print(words);
     } else {
+      words = Translate(ConvertedText(result));
       console.Print("\n");
-      console.PrintLine(Translate(ConvertedText(result)));
+      console.PrintLine(words);
     }
     if (!list_mode && headers_left > 0) {
-      console.Print(
-          Format(Translate(text::kHeadersLeft), static_cast<unsigned long long>(headers_left)));
+      const std::string left =
+          Format(Translate(text::kHeadersLeft), static_cast<unsigned long long>(headers_left));
+      console.Print(left);
+      words += "\n" + left;
     }
+  } else {
+    words = EngineFailureText(result, backup_path);
+    console.Print("\n");
+    console.Print(words);
+    console.Print("\n");
+    console.PrintLine(Format(Translate(text::kErrorEnd), result));
+  }
+  if (message != nullptr) {
+    *message = Trimmed(words);
+  }
+  if (result >= 0) {
     return kExitSuccess;
   }
-  console.Print("\n");
-  console.Print(EngineFailureText(result, backup_path));
-  console.Print("\n");
-  console.PrintLine(Format(Translate(text::kErrorEnd), result));
   return CannotHandle(result) ? kExitNotMpeg : kExitFailed;
 }
 
-// The text and exit code of an analysis that did not succeed.
-int ReportAnalysisFailure(Console& console, AnalysisStatus status, uint8_t other_video_type) {
+AnalysisFailure DescribeAnalysisFailure(AnalysisStatus status, CodecId other_codec) {
+  const auto failed = [](std::string words) {
+    return AnalysisFailure{std::move(words), false, kExitFailed, ItemStatus::kFailed};
+  };
+  const auto not_video = [](Message words) {
+    return AnalysisFailure{Translate(words), false, kExitNotMpeg, ItemStatus::kNotVideo};
+  };
+  const auto unsupported = [](std::string words, bool line) {
+    return AnalysisFailure{std::move(words), line, kExitNotMpeg, ItemStatus::kUnsupported};
+  };
   switch (status) {
     case AnalysisStatus::kTrailingZeros:
-      return kExitUsage;  // empty or unreadable: no message
+      return {"", false, kExitUsage, ItemStatus::kEmpty};  // empty or unreadable: no message
     case AnalysisStatus::kHeadBuffer:
-      console.Print(text::kHeadBuffer);
-      return kExitFailed;
+      return failed(text::kHeadBuffer);
     case AnalysisStatus::kHeadEmpty:
-      console.Print(text::kHeadEmpty);
-      return kExitFailed;
+      return failed(text::kHeadEmpty);
     case AnalysisStatus::kTailBuffer:
-      console.Print(text::kTailBuffer);
-      return kExitFailed;
+      return failed(text::kTailBuffer);
     case AnalysisStatus::kTailShort:
-      console.Print(text::kTailShort);
-      return kExitFailed;
+      return failed(text::kTailShort);
     case AnalysisStatus::kNotMpeg:
-      console.Print(text::kNotMpeg);
-      return kExitNotMpeg;
+      return not_video(text::kNotMpeg);
     case AnalysisStatus::kNoSequenceHeader:
-      console.Print(text::kNoSequenceHeader);
-      return kExitNotMpeg;
-    case AnalysisStatus::kNoMpegVideo:
-      if (const char* other = OtherVideoName(other_video_type)) {
-        console.Print(Format(Translate(text::kOtherVideo), other));
-      } else {
-        console.Print(text::kNoMpegVideo);
-      }
-      return kExitNotMpeg;
+      return not_video(text::kNoSequenceHeader);
     case AnalysisStatus::kNoParameterSet:
-      console.Print(text::kNoParameterSet);
-      return kExitNotMpeg;
+      return not_video(text::kNoParameterSet);
+    case AnalysisStatus::kNoMpegVideo:
+      if (const char* other = CodecName(other_codec)) {
+        return unsupported(Format(Translate(text::kOtherVideo), other), false);
+      }
+      return unsupported(Translate(text::kNoMpegVideo), false);
     case AnalysisStatus::kNoAspectInfo:
-      console.PrintLine(Translate(text::kNoAspectInfo));
-      return kExitNotMpeg;
+      return unsupported(Translate(text::kNoAspectInfo), true);
     case AnalysisStatus::kScrambled:
-      console.Print(text::kScrambled);
-      return kExitNotMpeg;
+      return unsupported(Translate(text::kScrambled), false);
     case AnalysisStatus::kOk:
       break;
   }
-  return kExitFailed;
+  return failed("");
+}
+
+int ReportAnalysisFailure(Console& console, const AnalysisFailure& failure) {
+  if (failure.line) {
+    console.PrintLine(failure.text);
+  } else if (!failure.text.empty()) {
+    console.Print(failure.text);
+  }
+  return failure.exit_code;
+}
+
+std::string Trimmed(const std::string& text) {
+  const size_t begin = text.find_first_not_of("\r\n ");
+  if (begin == std::string::npos) {
+    return std::string();
+  }
+  return text.substr(begin, text.find_last_not_of("\r\n ") - begin + 1);
 }
 
 namespace {
 
-// Analyses, converts or lists the named file.
-int RunFile(const CommandLine& line, Console& console, const RunOptions& options) {
-  const char* path = line.file_name.c_str();
-  OpenHooks open_hooks;
-  open_hooks.wait_ms = options.open_wait_ms;
-  OpenResult opened = OpenWithRetry(path, open_hooks);
-  if (!opened.opened) {
-    // The given-up line keeps the blank line after it; the reason comes between them.
-    console.Print(Format(Translate(text::kOpenGivenUp), static_cast<int>(opened.open_failures)));
-    console.PrintLine(OpenFailureReason(opened.error) + "\n");
-    return kExitFailed;
-  }
+// Opens the file for the run (RunOpenHooks).
+OpenResult OpenForRun(const std::string& path, bool info, const RunOptions& options) {
+  return OpenWithRetry(path.c_str(), RunOpenHooks(info, options));
+}
 
-  FileAnalysis analysis;
-  analysis.open_failures = opened.open_failures;
-  const AnalysisStatus status = AnalyzeFile(opened.file, analysis);
-  if (status != AnalysisStatus::kOk) {
-    return ReportAnalysisFailure(console, status, analysis.other_video_type);
+// The side files of a video beside it, when they are there: its backup file, its header list.
+std::string ExistingSideFile(const std::string& path, const char* extension) {
+  std::optional<std::string> side = BackupFilePathFor(path);
+  if (!side || side->size() < 4) {
+    return std::string();
   }
+  side->replace(side->size() - 4, 4, extension);
+  return File::NameExists(*side) ? *side : std::string();
+}
 
-  if (analysis.open_failures >= 1) {
-    console.Print(Format(Translate(text::kRetryCount), static_cast<int>(analysis.open_failures)));
-  }
+// Prints the source and target aspects and settles the target (-o, or the automatic one). The
+// exit code and status when the run ends there, with the message in `message`.
+std::optional<std::pair<int, ItemStatus>> SettleTarget(const FileAnalysis& analysis,
+                                                       const RunSettings& settings,
+                                                       Console& console, int32_t& target,
+                                                       std::string& message) {
   console.Print(Format(Translate(text::kSourceAspect),
                        AspectText(analysis, analysis.current_aspect).c_str()));
-
-  int target = analysis.automatic_target;
-  if (!line.aspect_option.empty()) {
-    const int number = AspectNumber(line.aspect_option);
+  target = analysis.automatic_target;
+  if (!settings.aspect_option.empty()) {
+    const int number = AspectNumber(settings.aspect_option);
     if (number < 0 || number > LastAspectCode(analysis)) {
-      if (analysis.is_avc) {
-        console.PrintLine(Translate(text::kAvcAspectOutOfRange));
+      if (analysis.video.scheme == AspectScheme::kTableE1) {
+        message = Translate(text::kAvcAspectOutOfRange);
+        console.PrintLine(message);
       } else {
-        console.Print(text::kAspectOutOfRange);
+        message = Translate(text::kAspectOutOfRange);
+        console.Print(message);
       }
-      console.Print(Format(Translate(text::kAspectGiven), number));
-      return kExitBadAspect;
+      const std::string given = Format(Translate(text::kAspectGiven), number);
+      console.Print(given);
+      message = Trimmed(message) + "\n" + Trimmed(given);
+      return std::pair{kExitBadAspect, ItemStatus::kBadAspect};
     }
     target = number;
-  } else if (analysis.is_avc && analysis.avc.automatic.kind == avc::AvcTarget::Kind::kNoEntry) {
-    // 4:3 or 16:9, but no table entry gives the other shape: the user must choose.
-    console.Print(Format(Translate(text::kNoAutomaticTarget), analysis.avc.automatic.wanted));
-    return kExitSameAspect;
+  } else if (analysis.video.automatic.kind == AutomaticChoice::Kind::kNoEntry) {
+    // 4:3 or 16:9, but no code gives the other shape: the user must choose.
+    message = Format(Translate(text::kNoAutomaticTarget), analysis.video.automatic.wanted);
+    console.Print(message);
+    target = -1;
+    if (settings.info) {
+      return std::nullopt;  // a look goes on to the information line
+    }
+    return std::pair{kExitSameAspect, ItemStatus::kNoTarget};
   }
   console.Print(Format(Translate(text::kTargetAspect), AspectText(analysis, target).c_str()));
-  if (target == analysis.current_aspect) {
-    console.Print(text::kSameAspect);
-    return kExitSameAspect;
+  if (target == analysis.current_aspect && !settings.info) {
+    message = Translate(text::kSameAspect);
+    console.Print(message);
+    return std::pair{kExitSameAspect, ItemStatus::kAtTarget};
   }
-  console.Print(InformationLine(analysis, /*with_version=*/true) + "\n");
+  return std::nullopt;
+}
 
+// Converts or lists the analysed file through the engine, printing its progress and outcome.
+int Convert(File& video, const std::string& path, int32_t target, const RunSettings& settings,
+            Console& console, const RunOptions& options, ItemRecord& record) {
   ConversionJob job;
-  job.path = line.file_name;
+  job.path = path;
   job.target_aspect = target;
-  job.flags = static_cast<uint8_t>((line.list_mode ? FLAG_LIST_HEADERS : 0) |
-                                   (line.area_search ? FLAG_AREA_SEARCH : 0));
+  job.flags = static_cast<uint8_t>((settings.list_mode ? FLAG_LIST_HEADERS : 0) |
+                                   (settings.area_search ? FLAG_AREA_SEARCH : 0));
   job.progress_words = ConsoleProgressWords();
-  ConsoleHooks hooks(console, line.list_mode);
+  ConsoleHooks hooks(console, settings.list_mode);
   // The engine works on the file the analysis read; its writes would move the last-write time,
   // which is kept as it was.
-  return KeepLastWriteTime(opened.file, /*keep=*/true, [&] {
-    const int32_t result = RewriteAspect(opened.file, job, hooks, kDefaultHeaderSearchLimit,
+  return KeepLastWriteTime(video, /*keep=*/true, [&] {
+    const int32_t result = RewriteAspect(video, job, hooks, kDefaultHeaderSearchLimit,
                                          options.read_block_size, options.map_window_size);
-    const int exit_code =
-        PrintOutcome(console, result, line.list_mode, job.headers_left, job.backup_path);
-    if (result >= 0 && !line.list_mode) {
-      PrintDiscHint(line.file_name, target, console);  // a title VOB of a disc, converted alone
+    const int exit_code = PrintOutcome(console, result, settings.list_mode, job.headers_left,
+                                       job.backup_path, &record.message);
+    if (result >= 0 && !settings.list_mode) {
+      PrintDiscHint(path, target, console);  // a title VOB of a disc, converted alone
+    }
+    record.status = EngineStatus(result, settings.list_mode);
+    record.headers_changed = job.headers_changed;
+    record.headers_left = job.headers_left;
+    if (settings.list_mode && result >= 0) {
+      record.list_file = ExistingSideFile(path, ".txt");
     }
     return exit_code;
   });
 }
 
+// The file's part of a run once it is open: analysis, target, and the conversion or the look.
+int RunOpened(OpenResult& opened, const std::string& path, const RunSettings& settings,
+              Console& console, const RunOptions& options, ItemRecord& record) {
+  FileAnalysis analysis;
+  analysis.open_failures = opened.open_failures;
+  const AnalysisStatus status = AnalyzeFile(opened.file, analysis);
+  if (status != AnalysisStatus::kOk) {
+    const AnalysisFailure failure = DescribeAnalysisFailure(status, analysis.other_codec);
+    record.status = failure.status;
+    record.message = Trimmed(failure.text);
+    return ReportAnalysisFailure(console, failure);
+  }
+  record.analysis = analysis;
+  if (analysis.open_failures >= 1) {
+    console.Print(Format(Translate(text::kRetryCount), static_cast<int>(analysis.open_failures)));
+  }
+  int32_t target = 0;
+  if (const auto end = SettleTarget(analysis, settings, console, target, record.message)) {
+    record.status = end->second;
+    return end->first;
+  }
+  if (target >= 0) {
+    record.target = target;
+  }
+  console.Print(InformationLine(analysis, /*with_version=*/true) + "\n");
+  if (settings.info) {
+    record.status = ItemStatus::kAnalysed;
+    return kExitSuccess;
+  }
+  return Convert(opened.file, path, target, settings, console, options, record);
+}
+
 }  // namespace
+
+OpenHooks RunOpenHooks(bool info, const RunOptions& options) {
+  OpenHooks hooks;
+  hooks.wait_ms = options.open_wait_ms;
+  if (info) {
+    hooks.access = AccessMode::kRead;
+    auto failed = std::make_shared<bool>(false);
+    hooks.on_failed_attempt = [failed](uint32_t) { *failed = true; };
+    hooks.wait = [failed](uint32_t ms) {
+      if (*failed) {
+        SleepMilliseconds(ms);
+      }
+    };
+  }
+  return hooks;
+}
+
+int RunFile(const std::string& path, const RunSettings& settings, Console& console,
+            const RunOptions& options, ItemRecord& record) {
+  record.type = ItemType::kFile;
+  record.path = path;
+  OpenResult opened = OpenForRun(path, settings.info, options);
+  if (!opened.opened) {
+    // The given-up line keeps the blank line after it; the reason comes between them.
+    const std::string given_up =
+        Format(Translate(text::kOpenGivenUp), static_cast<int>(opened.open_failures));
+    const std::string reason = OpenFailureReason(opened.error);
+    console.Print(given_up);
+    console.PrintLine(reason + "\n");
+    record.status = ItemStatus::kFailed;
+    record.message = Trimmed(given_up) + "\n" + reason;
+    record.exit_code = kExitFailed;
+  } else {
+    record.exit_code = RunOpened(opened, path, settings, console, options, record);
+  }
+  record.message = Trimmed(record.message);
+  record.backup_file = ExistingSideFile(path, ".ini");
+  return record.exit_code;
+}
 
 // Why an open failed, in the console's words.
 std::string OpenFailureReason(const FileError& error) {
@@ -323,59 +405,6 @@ std::string OpenFailureReason(const FileError& error) {
   std::string system_text = error.system_code != 0 ? SystemErrorText(error.system_code) : "";
   return system_text.empty() ? Format(Translate(text::kReasonUnknown), error.system_code)
                              : system_text;
-}
-
-int RunProgram(int argc, const char* const* argv, Console& console, const RunOptions& options) {
-  const LongOptions longs = ScanLongOptions(argc, argv);
-  if (!SelectOutputCharset(longs, options, console)) {
-    return kExitNoFile;
-  }
-  // GNU-style queries come before everything, the banner included, so that tools such as
-  // help2man read a clean first line. Nobody compares their bytes, so they follow the locale.
-  if (longs.query != LongOptions::Query::kNone) {
-    if (!longs.output_charset && options.charset_variable.empty()) {
-      console.SelectCharset(LocaleCharset());
-    }
-    if (longs.query == LongOptions::Query::kVersion) {
-      console.Print(text::kVersionLine);
-    } else {
-      PrintBanner(console);
-      PrintUsage(console);
-      console.Print(text::kLongOptions);
-      console.Print(text::kFormats);
-      console.Print(text::kDiscHelp);
-      console.Print(text::kExitCodes);
-      console.Print(text::kOpenFailureHelp);
-    }
-    return kExitSuccess;
-  }
-  PrintBanner(console);
-  if (!longs.unknown.empty()) {
-    PrintUsage(console);
-    console.Print(Format(Translate(text::kUnknownOption), longs.unknown.c_str()));
-    return kExitNoFile;
-  }
-  if (longs.restore_path) {
-    return RunRestore(*longs.restore_path, console);
-  }
-  const int rest_count = static_cast<int>(longs.rest.size());
-  if (rest_count <= 1) {
-    for (const Message usage_line : text::kUsage) {
-      console.Print(usage_line);
-    }
-    return kExitUsage;
-  }
-  const CommandLine line = ScanArguments(rest_count, longs.rest.data(),
-                                         [](const char* path) { return File::EntryExists(path); });
-  PrintEchoes(console, line);
-  if (!line.file_found) {
-    console.Print(text::kNoFile);
-    return kExitNoFile;
-  }
-  if (const auto disc_folder = DiscFolderOf(line.file_name)) {
-    return RunDisc(line, *disc_folder, console, options);
-  }
-  return RunFile(line, console, options);
 }
 
 }  // namespace quadrel::cli

@@ -1,4 +1,4 @@
-// The whole console program: banner, argument scan, and the run of one file.
+// The whole console program: banner, argument scan, and the run of each file.
 #pragma once
 
 #include <cstddef>
@@ -7,9 +7,11 @@
 #include <string>
 
 #include "cli/ConsoleText.h"
+#include "cli/RunRecord.h"
 #include "core/Analysis.h"
 #include "core/Engine.h"
 #include "core/io/FileError.h"
+#include "core/media/Codec.h"
 
 namespace quadrel::cli {
 
@@ -35,6 +37,22 @@ struct RunOptions {
   size_t map_window_size = kDefaultMapWindowSize;
   // The value of QUADREL_OUTPUT_CHARSET; empty when it is unset or empty.
   std::string charset_variable;
+  // Whether a file argument with wildcards ("*.mpg") stands for the names it matches. On Windows
+  // the program expands them, as the shell leaves that to it; elsewhere the shell has (tests set
+  // it to see the expansion on any system).
+#ifdef _WIN32
+  bool expand_wildcards = true;
+#else
+  bool expand_wildcards = false;
+#endif
+};
+
+// What the command line asks of every file of a run.
+struct RunSettings {
+  bool list_mode = false;     // -l
+  bool area_search = false;   // -r
+  std::string aspect_option;  // the last -o, empty when none
+  bool info = false;          // --info: analyse and print, change nothing
 };
 
 // Why an open failed, in the console's words (the line printed under the open failure).
@@ -50,14 +68,40 @@ ProgressWords ConsoleProgressWords();
 std::string EngineFailureText(int32_t result, const std::string& backup_path = {});
 // The word for a conversion's success: whether it created a backup file or added to one.
 Message ConvertedText(int32_t result);
+// The status of an engine result in a run with or without -l.
+ItemStatus EngineStatus(int32_t result, bool list_mode);
 // Prints the outcome of an engine result, with the H.264 SPS it left as they were
 // (ConversionJob::headers_left) and the backup file a refusal names; returns the exit code it
-// stands for.
+// stands for. `message`, when given, gets the outcome's words.
 int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t headers_left = 0,
-                 const std::string& backup_path = {});
-// Prints why an analysis did not succeed (`other_video_type` names the video of a transport
-// stream without video to follow: FileAnalysis); returns the exit code it stands for.
-int ReportAnalysisFailure(Console& console, AnalysisStatus status, uint8_t other_video_type = 0);
+                 const std::string& backup_path = {}, std::string* message = nullptr);
+
+// Why an analysis did not succeed, as printed: the text (`line`: with a line feed of its own
+// after it), the exit code and the status it stands for (`other_codec` names the video of a
+// transport stream without video to follow: FileAnalysis).
+struct AnalysisFailure {
+  std::string text;
+  bool line = false;
+  int exit_code = 0;
+  ItemStatus status = ItemStatus::kFailed;
+};
+AnalysisFailure DescribeAnalysisFailure(AnalysisStatus status,
+                                        CodecId other_codec = CodecId::kNone);
+// Prints it; returns the exit code.
+int ReportAnalysisFailure(Console& console, const AnalysisFailure& failure);
+
+// `text` without the line feeds and blanks around it: the words of a message in --json.
+std::string Trimmed(const std::string& text);
+
+// How the run opens a file: for reading and writing, with the waits and retries of a conversion;
+// with --info for reading only, waiting only before an attempt that follows a failed one (a look
+// at a folder of files need not wait at each).
+OpenHooks RunOpenHooks(bool info, const RunOptions& options);
+
+// Analyses, converts or lists (or with --info only analyses) the file at `path`, printing as it
+// goes; fills `record` and returns the exit code.
+int RunFile(const std::string& path, const RunSettings& settings, Console& console,
+            const RunOptions& options, ItemRecord& record);
 
 // Runs quadrelcmd with its arguments and returns the exit code. Writes only to `console`.
 int RunProgram(int argc, const char* const* argv, Console& console, const RunOptions& options);

@@ -61,7 +61,7 @@ std::string LocaleCharset() {
 
 // A Windows console shows code page 932 as written, so the bytes are the same whether standard
 // output is a console or redirected.
-Console::Console(std::FILE* out, bool /*terminal*/) : out_(out) {}
+Console::Console(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
 
 Console::~Console() {
   Flush();
@@ -115,7 +115,7 @@ std::string LocaleCharset() {
   return codeset;
 }
 
-Console::Console(std::FILE* out, bool terminal) : out_(out) {
+Console::Console(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {
   // Without a converter of that name the texts go out as stored.
   SelectCharset(terminal ? LocaleCharset() : "CP932");
 }
@@ -183,17 +183,31 @@ std::string Console::Convert(std::string_view utf8) {
 #endif  // _WIN32
 
 void Console::Print(std::string_view utf8) {
+  if (out_ == nullptr) {
+    return;
+  }
   const std::string bytes = Convert(utf8);
   std::fwrite(bytes.data(), 1, bytes.size(), out_);
 }
 
 void Console::PrintLine(std::string_view utf8) {
+  if (out_ == nullptr) {
+    return;
+  }
   Print(utf8);
   std::fputc('\n', out_);
 }
 
+void Console::PrintUtf8(std::string_view utf8) {
+  if (out_ != nullptr) {
+    std::fwrite(utf8.data(), 1, utf8.size(), out_);
+  }
+}
+
 void Console::Flush() {
-  std::fflush(out_);
+  if (out_ != nullptr) {
+    std::fflush(out_);
+  }
 }
 
 }  // namespace quadrel::cli

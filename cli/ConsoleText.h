@@ -42,14 +42,19 @@ inline constexpr const char* kVersionLine = "quadrelcmd (Quadrel) " QUADREL_VERS
 // --help: the usage text, then these.
 inline constexpr Message kLongOptions =
     N_("長いオプション\n"
-       "--restore ファイル名\n"
+       "--restore ファイル名...\n"
        "    iniファイルの記録で変換前のアスペクトに戻す(更新日時はそのまま)\n"
        "--output-charset=文字コード名 (または --output-charset 文字コード名)\n"
        "    出力の文字コード(UTF-8、EUC-JP、CP932など)\n"
        "    環境変数QUADREL_OUTPUT_CHARSETでも指定できます(オプションが優先)\n"
        "    指定しない場合、リダイレクト時はCP932、端末では端末の文字コード\n"
+       "--info (-i) 解析結果を表示するだけで、何も書き込みません\n"
+       "--recursive (-R) フォルダの下のMPEG/H.264のファイルをすべて対象にします\n"
+       "--json ファイルごとに一行のJSON(UTF-8)を出力します(項目は man quadrelcmd)\n"
        "--help この説明(ロケールの文字コードで出力)\n"
-       "--version バージョン\n\n");
+       "--version バージョン\n"
+       "ファイル名はいくつでも指定できます(オプションはその前に)。\n"
+       "終了コードはファイルごとの終了コードの最大値です\n\n");
 inline constexpr Message kExitCodes =
     N_("終了コード\n"
        "0 変換済、リストアップ終了、または復元済\n"
@@ -84,6 +89,13 @@ inline constexpr Message kOptionL = N_("-l オプションセット\n");
 inline constexpr Message kOptionO = N_("-o オプションセット\n");
 inline constexpr Message kOptionR = N_("-r オプションセット\n");
 inline constexpr Message kNoFile = N_("ファイルが指定されていません\n");
+// Several files in one run: the line that begins each file's block, the count of the files
+// handled where the output is a terminal, the end of the run, options given after a file name.
+inline constexpr Message kFileName = N_("ファイル:%s\n");
+inline constexpr const char* kItemCounter = "(%llu/%llu) ";
+inline constexpr Message kBatchSummary = N_("%llu個のファイルを処理し、%llu個をスキップしました\n");
+inline constexpr Message kLateOption = N_("%s はファイル名の後にあるため使いません\n");
+inline constexpr Message kInfoWithRestore = N_("エラー:--info と --restore は一緒に使えません\n");
 inline constexpr Message kAspectOutOfRange = N_("エラー:アスペクト番号が、0～15内にありません\n");
 inline constexpr Message kAspectGiven = N_("%dが指定されました\n");
 
@@ -213,7 +225,8 @@ std::string LocaleCharset();
 
 class Console {
 public:
-  // `terminal` chooses the terminal's character set over code page 932.
+  // `terminal` chooses the terminal's character set over code page 932. A null `out` writes
+  // nothing at all (the texts of a run whose output is JSON).
   Console(std::FILE* out, bool terminal);
   ~Console();
   Console(const Console&) = delete;
@@ -229,12 +242,18 @@ public:
   void Print(Message message) { Print(Translate(message)); }
   // Writes the text and one line feed after it.
   void PrintLine(std::string_view utf8);
+  // Writes UTF-8 as it stands, whatever the character set (JSON).
+  void PrintUtf8(std::string_view utf8);
   void Flush();
+
+  // Whether standard output is a terminal (as the Console was told).
+  bool terminal() const { return terminal_; }
 
 private:
   std::string Convert(std::string_view utf8);
 
   std::FILE* out_;
+  bool terminal_;
 #ifdef _WIN32
   unsigned code_page_ = 932;  // 65001 (UTF-8) writes the texts as stored
 #else

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "cli/MessageCatalog.h"
 #include "cli/Translation.h"
+#include "core/base/MessageCatalog.h"
 
 #ifdef QUADREL_HAS_ENGLISH_CATALOG
 #include "quadrel/EnglishCatalog.h"  // kEnglishCatalog: the bytes of quadrelcmd.mo

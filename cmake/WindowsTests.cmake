@@ -26,6 +26,7 @@ add_executable(quadrel_core_tests
   ${PROJECT_SOURCE_DIR}/tests/unit/core/avc/SequenceParameterSetTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/avc/SpsScannerTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/base/LanguageTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/base/MessageCatalogTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/container/ContainerTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/container/TransportStreamTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/container/TsPacketTest.cpp
@@ -38,6 +39,7 @@ add_executable(quadrel_core_tests
   ${PROJECT_SOURCE_DIR}/tests/unit/core/dvd/TitleSetConversionTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/io/ByteSourceTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/io/FileTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/io/FolderTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/io/LargeFileTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/io/OpenFailureTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/mpeg/BitFieldsTest.cpp
@@ -68,3 +70,18 @@ set(QUADREL_WINDOWS_TEST_FILTER "-*Samples*")
 # One process for the whole suite: each Wine start costs a fraction of a second.
 add_test(NAME quadrel_core_tests
          COMMAND quadrel_core_tests --gtest_filter=${QUADREL_WINDOWS_TEST_FILTER})
+
+# The window model's tests, as the Windows window program runs the model.
+add_executable(quadrel_app_tests
+  ${PROJECT_SOURCE_DIR}/tests/unit/app/EnglishCatalogTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/app/FileIntakeTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/app/LocationsTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/app/ResultTextsTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/app/RowJobTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/app/RunHooksTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/app/SettingsTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/app/WindowModelTest.cpp)
+target_link_libraries(quadrel_app_tests PRIVATE quadrel_test_support quadrel_app
+                                                GTest::gtest_main quadrel_warnings)
+add_test(NAME quadrel_app_tests
+         COMMAND quadrel_app_tests --gtest_filter=${QUADREL_WINDOWS_TEST_FILTER})

@@ -1,23 +1,26 @@
 #include "core/Analysis.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <memory>
 #include <new>
 #include <utility>
 
-#include "core/AvcAnalysis.h"
+#include "core/Pairing.h"
+#include "core/avc/SarTable.h"
+#include "core/base/TextFormat.h"
 #include "core/container/Container.h"
-#include "core/container/TsProbe.h"
-#include "core/container/TsTables.h"
 #include "core/io/ByteSource.h"
 #include "core/io/Clock.h"
 #include "core/mpeg/CodeTables.h"
+#include "core/mpeg/MpegVideoStream.h"
 
 namespace quadrel {
 namespace {
 
-// A transport stream is read through a buffer of this size.
-constexpr size_t kTsReadBlockBytes = 1048576;
+// A file that does not begin 00 00 01 is read through a buffer of this size.
+constexpr size_t kReadBlockBytes = 1048576;
 
 // A buffer the analysis owns for one file; released on every way out.
 using Buffer = std::unique_ptr<uint8_t[]>;
@@ -47,60 +50,139 @@ void PlaceBuffers(FileAnalysis& analysis) {
   analysis.tail_length = static_cast<uint32_t>(tail_length);
 }
 
-// The analysis of a file that does not begin 00 00 01: a transport stream, or not MPEG.
-AnalysisStatus AnalyzeTransportStream(File& file, FileAnalysis& analysis) {
-  ByteSource source(file, analysis.file_size, kTsReadBlockBytes);
-  if (!source.Allocate()) {
-    return AnalysisStatus::kHeadBuffer;
+// The highest aspect code of a scheme.
+int32_t LastCodeOf(AspectScheme scheme) {
+  return scheme == AspectScheme::kTableE1 ? avc::kLastTableAspect : 15;
+}
+
+// The name of aspect code `code` of a stream.
+std::string AspectNameOf(const VideoDescription& video, int32_t code) {
+  if (video.scheme == AspectScheme::kMpegCode) {
+    return MpegAspectName(video.mpeg_version, code);
   }
-  const std::optional<TsLayout> layout = DetectTransportStreamFile(source);
-  if (!layout) {
-    if (source.failed()) {
-      return AnalysisStatus::kHeadEmpty;
-    }
-    return AnalyzeAvcFile(source, analysis);  // an H.264 byte stream (00 00 00 01), or not MPEG
+  const auto idc = static_cast<uint8_t>(code);
+  // Only the current value can be Extended_SAR; its ratio is the stream's own.
+  const avc::SampleAspect extended =
+      code == video.current_aspect ? avc::SampleAspect{video.extended_width, video.extended_height}
+                                   : avc::SampleAspect{};
+  return avc::AvcAspectText(idc, {video.width, video.height}, extended);
+}
+
+// The stream a row stands for, as far as its cells tell: its scheme, MPEG version and picture.
+VideoDescription RowVideo(const std::string& version_text, uint32_t width, uint32_t height) {
+  VideoDescription video;
+  video.scheme = SchemeOfVersionText(version_text);
+  video.mpeg_version = MpegVersionOfRow(version_text);
+  video.width = width;
+  video.height = height;
+  video.current_aspect = -1;  // none: no current Extended_SAR to name
+  return video;
+}
+
+// What the video's start says, into the analysis. kNoAspectInfo when it declares no aspect.
+AnalysisStatus TakeVideo(const VideoDescription& video, FileAnalysis& analysis) {
+  analysis.video = video;
+  analysis.mpeg_version = video.mpeg_version;
+  analysis.current_aspect = static_cast<uint8_t>(video.current_aspect);
+  analysis.automatic_target = video.automatic.code;
+  return video.no_aspect_info ? AnalysisStatus::kNoAspectInfo : AnalysisStatus::kOk;
+}
+
+// The status of a stream whose head held no start.
+AnalysisStatus NoStart(const VideoStream& video) {
+  return video.declaration_kind() == DeclarationKind::kParameterSet
+             ? AnalysisStatus::kNoParameterSet
+             : AnalysisStatus::kNoSequenceHeader;
+}
+
+// A NAL unit stream of a converted codec whose first `head_bytes` the caller fed `video` (up to
+// the conversion's window): its start, or why there is none. No clock in a bare stream.
+AnalysisStatus TakeByteStream(const VideoStream& video, FileAnalysis& analysis) {
+  if (!video.has_start()) {
+    return NoStart(video);
   }
-  TsVideoStream stream;
-  switch (FindVideoStream(source, *layout, stream)) {
-    case TsSearch::kFound:
+  analysis.stream_kind = ContainerKindName(ContainerKind::kBareStream);
+  analysis.probe.info.scr_duration = 0.0;
+  return TakeVideo(video.Describe(), analysis);
+}
+
+// A file with no sequence header whose first bytes are `head` (its data up to the trailing zeros,
+// or its first 2 MiB): a NAL unit stream of a converted codec, else kNoSequenceHeader.
+AnalysisStatus AnalyzeByteStreamHead(std::span<const uint8_t> head, FileAnalysis& analysis) {
+  const CodecId codec = ByteStreamCodec(head);
+  if (codec == CodecId::kNone) {
+    return AnalysisStatus::kNoSequenceHeader;
+  }
+  // The conversion reads the trailing zeros too: zero bytes after a unit end it as the stream's
+  // end does.
+  const bool stream_ends = head.size() + analysis.trailing_zeros >= analysis.file_size;
+  const uint64_t limit = std::min<uint64_t>(analysis.file_size, kFileHeadBytes);
+  const auto count = static_cast<size_t>(std::min<uint64_t>(head.size(), limit));
+  const auto video = MakeVideoStream(codec, HeadReading::kFileBytes, limit);
+  if (video->FeedHead({head.first(count), 0, 0, std::nullopt})) {
+    video->EndHead(stream_ends && count == head.size());
+  }
+  return TakeByteStream(*video, analysis);
+}
+
+// The same for a file the analysis reads through `source` (its own first MiB); kNotMpeg when it
+// does not begin as such a stream.
+AnalysisStatus AnalyzeByteStreamFile(ByteSource& source, FileAnalysis& analysis) {
+  std::array<uint8_t, 96> head{};
+  const size_t count = source.Copy(0, head.data(), head.size());
+  const CodecId codec = ByteStreamCodec(std::span<const uint8_t>(head.data(), count));
+  if (codec == CodecId::kNone) {
+    return source.failed() ? AnalysisStatus::kHeadEmpty : AnalysisStatus::kNotMpeg;
+  }
+  const uint64_t limit = std::min(source.size(), kFileHeadBytes);
+  const auto video = MakeVideoStream(codec, HeadReading::kFileBytes, limit);
+  if (!ReadFileHead(source, limit, *video)) {
+    return AnalysisStatus::kHeadEmpty;
+  }
+  return TakeByteStream(*video, analysis);
+}
+
+// A file of a container told by its own structure.
+AnalysisStatus AnalyzeContainerFile(ContainerFile& file, ByteSource& source,
+                                    FileAnalysis& analysis) {
+  const ContainerVideo read = ReadContainerVideo(file);
+  switch (read.found) {
+    case Found::kYes:
       break;
-    case TsSearch::kNotFound:
-      analysis.other_video_type = stream.other_video_type;
+    case Found::kNo:
+      if (read.no_start) {
+        return read.scrambled ? AnalysisStatus::kScrambled : NoStart(*read.video);
+      }
+      analysis.other_codec = read.track.other_codec;
       return AnalysisStatus::kNoMpegVideo;
-    case TsSearch::kReadFailed:
+    case Found::kReadFailed:
       return AnalysisStatus::kHeadEmpty;
   }
-  if (stream.stream_type == kStreamTypeAvcVideo) {
-    const AnalysisStatus status = AnalyzeAvcTransportStream(source, stream, analysis);
-    analysis.stream_kind = ContainerKindName(ContainerKindOfPackets(layout->packet_size));
-    return status;
-  }
-  TsVideoStart start;
-  switch (FindVideoStart(source, stream, start)) {
-    case TsSearch::kFound:
-      break;
-    case TsSearch::kNotFound:
-      return start.counts.AllVideoScrambled() ? AnalysisStatus::kScrambled
-                                              : AnalysisStatus::kNoSequenceHeader;
-    case TsSearch::kReadFailed:
-      return AnalysisStatus::kHeadEmpty;
-  }
-  StreamInfo& info = analysis.probe.info;
-  DecodeSequenceHeader(start.sequence_header.data() + 4, info.sequence_header);
-  info.mpeg_version = start.sequence_extension ? 2 : 1;
   const uint64_t data_end = analysis.file_size - analysis.trailing_zeros;
-  const std::optional<uint64_t> last_pcr =
-      FindLastPcr(source, stream, static_cast<uint64_t>(analysis.tail_offset), data_end);
+  const double seconds = file.PlayingTime(static_cast<uint64_t>(analysis.tail_offset), data_end);
   if (source.failed()) {
     return AnalysisStatus::kTailShort;
   }
-  info.scr_duration = start.first_pcr && last_pcr ? PcrSeconds(*start.first_pcr, *last_pcr) : 0.0;
+  analysis.probe.info.scr_duration = seconds;
+  analysis.stream_kind = file.kind_name();
+  return TakeVideo(read.video->Describe(), analysis);
+}
 
-  analysis.stream_kind = ContainerKindName(ContainerKindOfPackets(layout->packet_size));
-  analysis.mpeg_version = info.mpeg_version;
-  analysis.current_aspect = info.sequence_header.aspect_ratio_information;
-  analysis.automatic_target = AutomaticTarget(analysis.mpeg_version, analysis.current_aspect);
-  return AnalysisStatus::kOk;
+// The analysis of a file that does not begin 00 00 01: a file of a container told by its own
+// structure (a transport stream), a NAL unit stream that begins with a four-byte start code, or
+// not MPEG.
+AnalysisStatus AnalyzeOtherFile(File& file, FileAnalysis& analysis) {
+  ByteSource source(file, analysis.file_size, kReadBlockBytes);
+  if (!source.Allocate()) {
+    return AnalysisStatus::kHeadBuffer;
+  }
+  if (const auto container = OpenContainerFile(source)) {
+    return AnalyzeContainerFile(*container, source, analysis);
+  }
+  if (source.failed()) {
+    return AnalysisStatus::kHeadEmpty;
+  }
+  return AnalyzeByteStreamFile(source, analysis);
 }
 
 void CallIfSet(const std::function<void()>& hook) {
@@ -124,7 +206,7 @@ OpenResult OpenWithRetry(const char* path, const OpenHooks& hooks) {
     if (result.opened || given_up || result.open_failures >= kOpenAttempts) {
       break;
     }
-    auto file = File::Open(path, AccessMode::kReadWrite);
+    auto file = File::Open(path, hooks.access);
     if (file) {
       result.file = std::move(*file);
       result.opened = true;
@@ -189,88 +271,69 @@ AnalysisStatus AnalyzeFile(File& file, FileAnalysis& analysis) {
     // The probe's buffers go first: the transport stream's read buffer takes their place.
     head.reset();
     tail.reset();
-    return AnalyzeTransportStream(file, analysis);
+    return AnalyzeOtherFile(file, analysis);
   }
   if (probe.first_sequence_header == -1) {
-    // No MPEG video: an H.264 byte stream that begins with a three-byte start code, or none.
-    return AnalyzeAvcHead({head.get(), head_read}, analysis);
+    // No MPEG video: a NAL unit stream that begins with a three-byte start code, or none.
+    return AnalyzeByteStreamHead({head.get(), head_read}, analysis);
   }
   analysis.stream_kind = ContainerKindName(ContainerKindOfHead(probe.first_pack));
-  analysis.mpeg_version = analysis.probe.info.mpeg_version;
-  analysis.current_aspect = analysis.probe.info.sequence_header.aspect_ratio_information;
-  analysis.automatic_target = AutomaticTarget(analysis.mpeg_version, analysis.current_aspect);
-  return AnalysisStatus::kOk;
-}
-
-int32_t AutomaticTarget(int32_t mpeg_version, uint8_t current_aspect) {
-  if (mpeg_version == 1) {
-    return 12;  // the VideoCD 4:3 code
-  }
-  switch (current_aspect) {
-    case 2:
-      return 3;
-    case 3:
-      return 2;
-    default:
-      return current_aspect;
-  }
+  return TakeVideo(
+      DescribeMpegVideo(analysis.probe.info.sequence_header, analysis.probe.info.mpeg_version),
+      analysis);
 }
 
 int32_t LastAspectCode(const FileAnalysis& analysis) {
-  return analysis.is_avc ? avc::kLastTableAspect : 15;
+  return LastCodeOf(analysis.video.scheme);
 }
 
 std::string AspectText(const FileAnalysis& analysis, int32_t code) {
-  if (!analysis.is_avc) {
-    return AspectNameTable(analysis.mpeg_version)[static_cast<size_t>(code) & 15u];
-  }
-  const auto idc = static_cast<uint8_t>(code);
-  // Only the current value can be Extended_SAR; its ratio is the SPS's own.
-  const avc::SampleAspect extended =
-      idc == analysis.avc.aspect_ratio_idc ? analysis.avc.extended : avc::SampleAspect{};
-  return avc::AvcAspectText(idc, analysis.avc.cropped_size, extended);
-}
-
-const char* OtherVideoName(uint8_t stream_type) {
-  switch (stream_type) {
-    case kStreamTypeMpeg4Video:
-      return "MPEG-4";
-    case kStreamTypeMvcVideo:
-      return "H.264 MVC";
-    case kStreamTypeHevcVideo:
-      return "HEVC";
-    case kStreamTypeVvcVideo:
-      return "VVC";
-    case kStreamTypeAvsVideo:
-      return "AVS";
-    case kStreamTypeVc1Video:
-      return "VC-1";
-    default:
-      return nullptr;
-  }
+  return AspectNameOf(analysis.video, code);
 }
 
 std::string InformationLine(const FileAnalysis& analysis, bool with_version) {
-  if (analysis.is_avc) {
-    return AvcInformationLine(analysis, with_version);
+  const VideoDescription& video = analysis.video;
+  std::string kilobits = "?";
+  if (video.bit_rate) {
+    kilobits = Format("%.2f", static_cast<double>(*video.bit_rate) * 0.001);
   }
-  const SequenceHeaderFields& header = analysis.probe.info.sequence_header;
-  const char* frame_rate = kFrameRateNames[header.frame_rate_code & 0x0Fu];
-  const double kilobits = static_cast<double>(header.bit_rate_value * 400) * 0.001;
   const std::string playing_time =
       FormatPlayingTime(analysis.probe.info.scr_duration).value_or(std::string());
   const std::string size = FormatWithThousands(static_cast<int64_t>(analysis.file_size));
+  const std::string codec = with_version ? video.codec_text + " " : std::string();
+  return Format("%s%ux%u %sfps %skbps %s %s", codec.c_str(), video.width, video.height,
+                video.frame_rate.c_str(), kilobits.c_str(), playing_time.c_str(), size.c_str());
+}
 
-  char text[512];
-  if (with_version) {
-    std::snprintf(text, sizeof text, "MPEG-%d %dx%d %sfps %.2fkbps %s %s", analysis.mpeg_version,
-                  header.horizontal_size, header.vertical_size, frame_rate, kilobits,
-                  playing_time.c_str(), size.c_str());
-  } else {
-    std::snprintf(text, sizeof text, "%dx%d %sfps %.2fkbps %s %s", header.horizontal_size,
-                  header.vertical_size, frame_rate, kilobits, playing_time.c_str(), size.c_str());
+int32_t LastAspectCodeOfRow(const std::string& version_text) {
+  return LastCodeOf(SchemeOfVersionText(version_text));
+}
+
+std::vector<std::string> AspectNamesOfRow(const std::string& version_text, uint32_t width,
+                                          uint32_t height) {
+  const VideoDescription row = RowVideo(version_text, width, height);
+  std::vector<std::string> names;
+  for (int32_t code = 0; code <= LastCodeOf(row.scheme); ++code) {
+    names.push_back(AspectNameOf(row, code));
   }
-  return std::string(text);
+  return names;
+}
+
+int32_t AspectCodeOfRow(const std::string& version_text, const std::string& name) {
+  if (SchemeOfVersionText(version_text) == AspectScheme::kTableE1) {
+    return avc::AvcAspectCodeFromName(name);
+  }
+  return AspectCodeFromName(MpegVersionOfRow(version_text), name.c_str());
+}
+
+int32_t MpegVersionOfRow(const std::string& version_text) {
+  int32_t version = 0;
+  const char* end = version_text.data() + version_text.size();
+  const auto [stop, error] = std::from_chars(version_text.data(), end, version);
+  if (error != std::errc() || stop != end) {
+    return 0;
+  }
+  return version;
 }
 
 }  // namespace quadrel

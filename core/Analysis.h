@@ -6,11 +6,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/Probe.h"
-#include "core/avc/SarTable.h"
 #include "core/io/File.h"
 #include "core/io/FileError.h"
+#include "core/media/Codec.h"
+#include "core/media/VideoCodec.h"
+#include "core/mpeg/CodeTables.h"
 
 namespace quadrel {
 
@@ -23,17 +26,19 @@ struct OpenHooks {
   std::function<void(uint32_t failures)> on_failed_attempt;  // count of earlier failures
   std::function<void(uint32_t ms)> wait;  // unset: SleepMilliseconds (tests pass a quick one)
   uint32_t wait_ms = 50;
+  // Reading and writing for a conversion; reading only for a look that changes nothing.
+  AccessMode access = AccessMode::kReadWrite;
 };
 
 struct OpenResult {
   bool opened = false;
   uint32_t open_failures = 0;  // the attempts that failed: all of them when not opened
   FileError error;             // when not opened: why the last attempt failed
-  File file;                   // open for reading and writing when `opened`
+  File file;                   // open as hooks.access asked when `opened`
 };
 
-// Opens `path` for reading and writing, trying up to 1001 times with a wait before every
-// attempt and one after the success or the last failure (so 2 waits at best, 1002 when given
+// Opens `path` for reading and writing (hooks.access), trying up to 1001 times with a wait before
+// every attempt and one after the success or the last failure (so 2 waits at best, 1002 when given
 // up); `before_wait` runs before every wait. Only a failure that may clear (see CanClear) is
 // tried again: any other ends the attempts at once, after the wait that follows it. The file
 // belongs to the result. Unset hooks are skipped.
@@ -48,22 +53,12 @@ enum class AnalysisStatus {
   kTailShort,         // "tail read<"
   kNotMpeg,           // the head does not begin 00 00 01 and is no transport stream
   kNoSequenceHeader,  // no complete sequence header in the head buffer (or a transport stream's)
-  kNoMpegVideo,       // a transport stream without MPEG-1, MPEG-2 or H.264 video (HEVC, ...);
-                      // other_video_type names what its maps list
+  kNoMpegVideo,       // a transport stream without video of a codec Quadrel converts (HEVC, ...);
+                      // other_codec names what its maps list
   kScrambled,         // a transport stream whose video packets in its head are all scrambled
-  kNoParameterSet,    // H.264 video without a whole SPS that reads, in its first MiB (TS: 4 MiB)
-  kNoAspectInfo,      // H.264 video whose first SPS declares no aspect: it cannot be changed
-};
-
-// What the analysis learns of H.264 video, from its first SPS.
-struct AvcStreamInfo {
-  avc::PictureSize coded_size;    // the conversion's pattern
-  avc::PictureSize cropped_size;  // the picture shown
-  uint8_t aspect_ratio_idc = 0;
-  avc::SampleAspect extended;                // sar_width and sar_height, with Extended_SAR
-  std::optional<avc::FrameRate> frame_rate;  // from the VUI's timing info
-  std::optional<uint64_t> bit_rate;          // bits per second, from the VUI's HRD parameters
-  avc::AvcTarget automatic;                  // the automatic rule's answer
+  kNoParameterSet,    // video of parameter sets without a whole one that reads, in its first MiB
+                      // (TS: 4 MiB)
+  kNoAspectInfo,      // video whose first parameter set declares no aspect: it cannot be changed
 };
 
 struct FileAnalysis {
@@ -75,14 +70,15 @@ struct FileAnalysis {
   int64_t tail_offset = 0;
   ProbeRecord probe;         // probe.result.head_length: the head bytes that arrived (a short read)
   std::string stream_kind;   // "ES", "PS", "TS" or "M2TS"
-  int32_t mpeg_version = 0;  // 1 or 2; 0 for H.264
-  uint8_t current_aspect = 0;  // the aspect code, or H.264's aspect_ratio_idc
+  int32_t mpeg_version = 0;  // 1 or 2; 0 for video of another codec
+  uint8_t current_aspect = 0;  // the aspect code, or table E-1's aspect_ratio_idc
   int32_t automatic_target = 0;
-  bool is_avc = false;  // H.264 video, described by `avc`
-  AvcStreamInfo avc;
-  // kNoMpegVideo: the stream type of the first video of another kind the maps list (0x24 HEVC,
-  // 0x10 MPEG-4, 0xEA VC-1, ...), or 0.
-  uint8_t other_video_type = 0;
+  // What the front ends show of the video, whatever its codec: its codec and version, picture,
+  // rate, aspect codes and their scheme, the automatic rule's answer.
+  VideoDescription video;
+  // kNoMpegVideo: the codec of the first video of another kind the maps list (HEVC, MPEG-4, VC-1,
+  // ...; CodecName names it), or kNone.
+  CodecId other_codec = CodecId::kNone;
 };
 
 // Analyses the open file, which stays open on every path. Clears `analysis` but keeps
@@ -100,30 +96,36 @@ struct FileAnalysis {
 // first clock reference there and the last one in the tail (the program's PCR PID). A read buffer
 // of a MiB is allocated for that, and released.
 //
-// H.264 video, as the conversion finds it: in a transport stream whose chosen program lists it
-// (stream type 0x1B), its first SPS in the head's video payload; in a file with no sequence
-// header that begins as an H.264 byte stream, its first whole SPS within the first MiB. The SPS
-// gives `avc`, current_aspect (aspect_ratio_idc) and the automatic target (AvcAutomaticTarget).
+// Video of parameter sets (H.264), as the conversion finds it: in a transport stream whose chosen
+// program lists it, its first SPS in the head's video payload; in a file with no sequence header
+// that begins as such a byte stream, its first whole SPS within the first MiB. The first
+// declaration of the aspect gives `video`, current_aspect and the automatic target.
 AnalysisStatus AnalyzeFile(File& file, FileAnalysis& analysis);
 
-// MPEG-1: always 12. MPEG-2: 2 <-> 3, any other code unchanged.
-int32_t AutomaticTarget(int32_t mpeg_version, uint8_t current_aspect);
-
-// The highest code the file's aspect field takes: 15 (MPEG), 16 (H.264, table E-1).
+// The highest code the file's aspect field takes: 15 (MPEG), 16 (table E-1).
 int32_t LastAspectCode(const FileAnalysis& analysis);
 
 // The name of aspect code `code` (0 to LastAspectCode) for the file: the MPEG version's aspect
-// name table, or for H.264 the display aspect it gives the picture with the sample aspect's name
-// ("16:9 SAR 4:3(14)"; the current Extended_SAR with its own ratio).
+// name table, or for table E-1 the display aspect it gives the picture with the sample aspect's
+// name ("16:9 SAR 4:3(14)"; the current Extended_SAR with its own ratio).
 std::string AspectText(const FileAnalysis& analysis, int32_t code);
 
-// The name of video of another kind (FileAnalysis::other_video_type): "HEVC", "MPEG-4",
-// "VC-1", ...; nullptr for 0 or a type without a name here.
-const char* OtherVideoName(uint8_t stream_type);
-
-// "MPEG-%d %dx%d %sfps %.2fkbps %s %s" (console) or without the version (window). H.264:
-// "H.264 %ux%u %sfps %skbps %s %s" with the cropped size, and "?" for a frame rate or bit rate
-// the SPS does not give.
+// "%s %ux%u %sfps %skbps %s %s" (console) or without the codec's name (window): "MPEG-2" or
+// "H.264", the picture shown, the frame rate ("?" where the stream does not give it), the bit
+// rate in kbit/s with two decimals ("?" likewise), the playing time and the file size.
 std::string InformationLine(const FileAnalysis& analysis, bool with_version);
+
+// The window program's rows keep their stream's version cell (VideoDescription::version_text:
+// the MPEG version, or the codec's name) and picture size; these name and number their aspect
+// codes as AspectText does. The highest code of the row's scheme:
+int32_t LastAspectCodeOfRow(const std::string& version_text);
+// The names of codes 0 to LastAspectCodeOfRow.
+std::vector<std::string> AspectNamesOfRow(const std::string& version_text, uint32_t width,
+                                          uint32_t height);
+// The code whose name is `name`; above LastAspectCodeOfRow when no code's is.
+int32_t AspectCodeOfRow(const std::string& version_text, const std::string& name);
+// The MPEG version of a version cell: the cell as a decimal number; 0 (which selects the MPEG-2
+// table) when it is not one.
+int32_t MpegVersionOfRow(const std::string& version_text);
 
 }  // namespace quadrel

@@ -76,6 +76,9 @@ struct ConversionJob {
   // out, H.264: the SPS left as they were although they are of the stream's picture size (they
   // cannot take the target in place), and the SPS that could not be read.
   uint64_t headers_left = 0;
+  // out: the headers (H.264: SPS) whose new aspect was written whole; with FLAG_LIST_HEADERS,
+  // the headers listed.
+  uint64_t headers_changed = 0;
   // out: the backup file the call created, went on with, or refused (empty when listing, or when
   // its name could not be formed).
   std::string backup_path;

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 
-#include "core/container/Container.h"
+#include "core/container/SystemCodes.h"
 #include "core/io/File.h"
+#include "core/mpeg/SequenceHeaderFinder.h"
 #include "core/mpeg/StartCodes.h"
 
 namespace quadrel {

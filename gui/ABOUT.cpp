@@ -5,13 +5,15 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include "app/WindowTexts.h"
 #include "gui/FormFont.h"
+#include "gui/Translation.h"
 
 namespace quadrel::gui {
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   setObjectName("AboutBox");
-  setWindowTitle(tr("バージョン情報"));
+  setWindowTitle(Tr(app::text::kAboutCaption));
   setFont(FormFont(11));
   setModal(true);
   setFixedSize(298, 213);
@@ -34,16 +36,16 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     item->adjustSize();
     return item;
   };
-  ProductName = label("ProductName", "Quadrel", 88, 16);
+  ProductName = label("ProductName", app::text::kProgramName, 88, 16);
   // The about box's own label as the form design has it, not the programs' version
   // (QUADREL_VERSION, which the console shows).
-  Version = label("Version", "0.94", 88, 35);
-  Comments = label("Comments", tr("MPEGファイルのアスペクト比を書き換えます"), 8, 112);
+  Version = label("Version", app::text::kAboutVersion, 88, 35);
+  Comments = label("Comments", Tr(app::text::kAboutComments), 8, 112);
   Comments->setWordWrap(true);
   Comments->setFixedWidth(Panel1->width() - 16);
   Comments->adjustSize();
 
-  OKButton = new QPushButton("OK", this);
+  OKButton = new QPushButton(app::text::kOk, this);
   OKButton->setObjectName("OKButton");
   OKButton->setGeometry(111, 180, 75, 25);
   OKButton->setDefault(true);

@@ -1,19 +1,20 @@
-// The window program's language: Qt's translator with the program's English, and the Qt form of
-// the Qt-free tables' messages.
+// The window program's language: Qt's translator with the program's English, which the window
+// model's texts (app/Message.h) are translated through as well.
 #pragma once
 
 #include <QString>
 #include <QTranslator>
 
+#include "app/Message.h"
 #include "core/base/Language.h"
-#include "gui/Message.h"
 
 namespace quadrel::gui {
 
 // Installs the translation for `language` on the application while it lives: for English the
 // program's quadrel_en.qm, built into it from gui/translations/quadrel_en.ts; nothing for
-// Japanese, the language the program is written in. Create it after the application and before
-// the windows, whose texts are read as they are built.
+// Japanese, the language the program is written in. The window model translates through Qt
+// meanwhile. Create it after the application and before the windows, whose texts are read as
+// they are built.
 class WindowTranslation {
 public:
   explicit WindowTranslation(Language language);
@@ -30,6 +31,6 @@ private:
 };
 
 // The message in the user's language.
-QString Tr(Message message);
+QString Tr(app::Message message);
 
 }  // namespace quadrel::gui

@@ -28,14 +28,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/Analysis.h"
+#include "app/Locations.h"
+#include "app/WindowTexts.h"
 #include "gui/ABOUT.h"
-#include "gui/DvdRows.h"
-#include "gui/FileIntake.h"
-#include "gui/Locations.h"
-#include "gui/ResultTexts.h"
-#include "gui/Settings.h"
 #include "gui/Translation.h"
+#include "gui/Unit1View.h"
 #include "gui/Unit2.h"
 
 namespace quadrel::gui {
@@ -62,11 +59,17 @@ QStringList LocalFiles(const QMimeData* mime) {
 TForm1::TForm1(Options options, QWidget* parent)
     : QMainWindow(parent), options_(std::move(options)) {
   BuildForm();
+  view_ = std::make_unique<View>(*this);
+  rows_ = std::make_unique<ListRows>(ListView1);
+  app::WindowModel::Options model_options;
+  model_options.settings_path = options_.settings_path;
+  model_options.open_wait = options_.open_wait;
+  model_options.on_match = options_.on_match;
+  model_ = std::make_unique<app::WindowModel>(*view_, *rows_, std::move(model_options));
   FormCreate();
   AboutBox = new TAboutBox(this);
   Form2 = new TForm2(this);
 
-  worker_.setMaxThreadCount(1);
   // Only the user's changes: choosing from the list, or typing. Filling the list is none.
   connect(ComboBox1, &QComboBox::textActivated, this, &TForm1::ComboBox1Change);
   connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, &TForm1::ComboBox1Change);
@@ -76,43 +79,29 @@ TForm1::TForm1(Options options, QWidget* parent)
 
 TForm1::~TForm1() {
   QCoreApplication::instance()->removeEventFilter(this);
-  abort_requested_ = true;
-  worker_.waitForDone();
-  run_.reset();  // what the worker posted meanwhile is dropped
+  model_->Close();
   FormDestroy();
 }
 
 void TForm1::FormCreate() {
-  header_search_limit_ = 256;
   resize(kStartWidth, height());
-  ComboBox1->setEditText(tr(kAspectPrompt));
-  for (const char* line : kEasyLines) {
-    Memo1->appendPlainText(tr(line));
+  ComboBox1->setEditText(Tr(app::text::kAspectPrompt));
+  for (const app::Message& line : app::text::kEasyLines) {
+    Memo1->appendPlainText(Tr(line));
   }
-  busy_ = false;
-
-  if (const auto settings = LoadWindowSettings(options_.settings_path)) {
-    move(settings->left, settings->top);
-    header_search_limit_ = settings->header_search_limit;
-    keepupdate->setChecked(settings->keep_update_time);
-    AreaSearch->setChecked(settings->area_search);
+  if (const auto position = model_->LoadSettings()) {
+    move(position->left, position->top);
+    keepupdate->setChecked(model_->KeepUpdateTime());
+    AreaSearch->setChecked(model_->AreaSearchOn());
   } else {
     CenterOnScreen();
   }
-  AreaSearch->setText(tr("ヘッダーを範囲検索する(%1)(&S)").arg(header_search_limit_.load()));
+  AreaSearch->setText(QString::fromStdString(model_->AreaSearchCaption()));
   setAcceptDrops(true);
 }
 
 void TForm1::FormDestroy() {
-  WindowSettings settings;
-  settings.top = pos().y();
-  settings.left = pos().x();
-  settings.header_search_limit = header_search_limit_;
-  settings.keep_update_time = keepupdate->isChecked();
-  settings.area_search = AreaSearch->isChecked();
-  if (!SaveWindowSettings(options_.settings_path, settings)) {
-    ShowMessage(tr("%1に書き込めません").arg(QString::fromStdString(options_.settings_path)));
-  }
+  model_->SaveSettings({pos().y(), pos().x()});
 }
 
 void TForm1::CenterOnScreen() {
@@ -161,14 +150,15 @@ QString TForm1::PanelText(int panel) const {
 }
 
 void TForm1::ClearList() {
-  ListView1->clear();
+  model_->ResultAcknowledged();
 }
 
 QTreeWidgetItem* TForm1::AddRow(const QStringList& texts) {
-  auto* item = new QTreeWidgetItem(texts);
-  item->setData(0, kRowIdRole, next_row_id_++);
-  ListView1->addTopLevelItem(item);
-  return item;
+  app::Row row;
+  for (int column = 0; column < texts.size() && column < app::kColumnCount; ++column) {
+    row.cells[static_cast<size_t>(column)] = texts[column].toStdString();
+  }
+  return rows_->FindItem(model_->AddRow(row));
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
@@ -196,72 +186,31 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 void TForm1::WMDropFiles(const QStringList& paths) {
-  OpenHooks hooks;
-  hooks.before_wait = [] { QCoreApplication::processEvents(); };
-  hooks.on_failed_attempt = [this](uint32_t failures) {
-    SetPanelText(0, QString::fromStdString(OpenAttemptText(failures)));
-  };
-  if (options_.open_wait) {
-    hooks.wait = options_.open_wait;
-  }
+  std::vector<std::string> files;
   for (const QString& path : paths) {
-    const std::string local = QFile::encodeName(path).toStdString();
-    // A DVD-Video folder (or the folder above one): a row per title set.
-    if (const auto disc = TakeInDisc(local, hooks)) {
-      SetPanelText(0, QString());
-      SetPanelText(1, QString());
-      if (!disc->message.empty()) {
-        ShowMessage(QString::fromStdString(disc->message));
-      }
-      for (const RowTexts& row : disc->rows) {
-        QStringList texts;
-        for (const std::string& cell : row) {
-          texts << QString::fromStdString(cell);
-        }
-        AddRow(texts);
-      }
-      continue;
-    }
-    OpenResult opened = OpenWithRetry(local.c_str(), hooks);
-    SetPanelText(0, QString());
-    SetPanelText(1, QString());
-    const IntakeResult result = FinishIntake(opened, local);
-    if (!result.listed) {
-      ShowMessage(QString::fromStdString(result.message));
-      continue;
-    }
-    QStringList texts;
-    for (const std::string& cell : result.row) {
-      texts << QString::fromStdString(cell);
-    }
-    QTreeWidgetItem* item = AddRow(texts);
-    if (result.picture_width != 0) {
-      item->setData(
-          0, kPictureSizeRole,
-          QSize(static_cast<int>(result.picture_width), static_cast<int>(result.picture_height)));
-    }
+    files.push_back(QFile::encodeName(path).toStdString());
   }
+  model_->TakeIn(files);
+}
+
+void TForm1::E1Click() {
+  model_->Execute();
+}
+
+void TForm1::N1Click() {
+  model_->Restore();
 }
 
 void TForm1::M1Click() {
-  if (busy_) {
-    ShowMessage(Tr(text::kBusy));
-    return;
-  }
-  busy_ = true;
-  const bool automatic = PnlEasy->isHidden();  // the mode after the switch
-  PnlEasy->setVisible(automatic);
-  PnlPro->setVisible(!automatic);
-  S1->setEnabled(!automatic);
-  busy_ = false;
+  model_->SwitchMode();
 }
 
 void TForm1::keepupdateClick(bool checked) {
-  keep_update_time_ = checked;
+  model_->SetKeepUpdateTime(checked);
 }
 
 void TForm1::AreaSearchClick(bool checked) {
-  area_search_ = checked;
+  model_->SetAreaSearch(checked);
 }
 
 void TForm1::V1Click() {
@@ -276,7 +225,7 @@ void TForm1::N2Click() {
     data_dirs.push_back(QFile::encodeName(folder).toStdString());
   }
   const std::string help =
-      HelpDocumentPath(QFile::encodeName(options_.program_dir).toStdString(), data_dirs);
+      app::HelpDocumentPath(QFile::encodeName(options_.program_dir).toStdString(), data_dirs);
   if (!help.empty()) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(help.c_str())));
   }

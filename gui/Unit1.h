@@ -1,32 +1,30 @@
-// TForm1, the main window: the list of dropped files, the two input modes, the menu, the status
-// bar, and the settings read at start and written at exit; execute, restore, the manual change
-// and the Delete and Escape keys.
+// TForm1, the main window: a view of the window model (app/WindowModel.h) in Qt Widgets. It shows
+// the list of dropped files, the two input modes, the menu and the status bar, and hands the
+// user's commands to the model, which does the work: execute, restore, the manual change, the
+// Delete and Escape keys, and the settings read at start and written at exit.
 //
 // Unit1Design.cpp builds the form (BuildForm); Unit1.cpp holds its life (FormCreate,
-// FormDestroy), drops and the menu's smaller commands; Unit1Run.cpp execute and restore;
-// Unit1Edit.cpp the manual change and the keys. The controls are the form's own: others find
+// FormDestroy), drops and the menu's commands; Unit1Edit.cpp the manual change and the keys;
+// Unit1View.cpp what the model asks of the window. The controls are the form's own: others find
 // them by their object names, which are the names of the form design (ListView1, E1, ...).
 //
-// Everything here runs on the user-interface thread. Execute and restore hand one row at a time
-// to a worker thread and go on with the next row when its result comes back, so the window stays
-// responsive and the list may change during a run: rows are found again by their identity. The
-// busy flag, the abort flag, the header search limit and the two switches are atomics so that
-// the worker may read them.
+// Everything here runs on the user-interface thread; the model's runs hand their rows to a worker
+// thread and come back through queued calls on this window.
 #pragma once
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "app/WindowModel.h"
+#include "gui/ListRows.h"
 
 class QAction;
 class QComboBox;
@@ -47,7 +45,6 @@ namespace quadrel::gui {
 
 class TAboutBox;
 class TForm2;
-struct ProgressUpdate;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -63,11 +60,10 @@ public:
     std::function<void(const std::string& path)> on_match;
   };
 
-  // Item data role under which each row keeps its identity, a number no other row of this
-  // window has had (a quint64), so work can find its row again after others were removed.
-  static constexpr int kRowIdRole = Qt::UserRole;
-  // H.264 rows: the picture's cropped size (QSize), for the names of the manual targets.
-  static constexpr int kPictureSizeRole = Qt::UserRole + 1;
+  // Item data roles of ListView1's rows: the identity (a quint64), and an H.264 row's picture
+  // size (QSize).
+  static constexpr int kRowIdRole = ListRows::kRowIdRole;
+  static constexpr int kPictureSizeRole = ListRows::kPictureSizeRole;
 
   // Builds the window and runs FormCreate, then creates the about box and the result window.
   explicit TForm1(Options options, QWidget* parent = nullptr);
@@ -89,13 +85,13 @@ public:
   void SetPanelText(int panel, const QString& text);
   QString PanelText(int panel) const;
 
-  bool Busy() const { return busy_.load(); }
-  void SetBusy(bool busy) { busy_.store(busy); }
-  bool AbortRequested() const { return abort_requested_.load(); }
-  void SetAbortRequested(bool abort) { abort_requested_.store(abort); }
-  int32_t HeaderSearchLimit() const { return header_search_limit_.load(); }
-  bool KeepUpdateTime() const { return keep_update_time_.load(); }
-  bool AreaSearchOn() const { return area_search_.load(); }
+  bool Busy() const { return model_->Busy(); }
+  void SetBusy(bool busy) { model_->SetBusy(busy); }
+  bool AbortRequested() const { return model_->AbortRequested(); }
+  void SetAbortRequested(bool abort) { model_->SetAbortRequested(abort); }
+  int32_t HeaderSearchLimit() const { return model_->HeaderSearchLimit(); }
+  bool KeepUpdateTime() const { return model_->KeepUpdateTime(); }
+  bool AreaSearchOn() const { return model_->AreaSearchOn(); }
 
   // Adds a row at the end of ListView1 with the texts in column order and a new identity.
   QTreeWidgetItem* AddRow(const QStringList& texts);
@@ -111,7 +107,7 @@ public slots:
   void E1Click();
   // Restore: puts back the former aspect codes of every row's video from its backup file.
   void N1Click();
-  // Manual change: offers the sixteen aspect names of the one selected row's MPEG version.
+  // Manual change: offers the aspect names of the one selected row's version.
   void S1Click();
   // The user chose or typed a name in ComboBox1: it becomes the first selected row's target.
   void ComboBox1Change();
@@ -139,11 +135,9 @@ protected:
   void dropEvent(QDropEvent* event) override;
 
 private:
-  // Texts FormCreate puts into the controls, in the user's language (tr); the form is built wide
-  // enough to show them.
-  static constexpr const char* kAspectPrompt = QT_TR_NOOP("アスペクト比を選択してください");
-  static constexpr std::array<const char*, 2> kEasyLines = {
-      QT_TR_NOOP("MPEG-1 VideoCD 4:3に変換"), QT_TR_NOOP("MPEG-2: 4:3<->16:9を自動で決めます。")};
+  // What the model asks of the window (Unit1View.cpp).
+  class View;
+  friend class View;
 
   // Unit1Design.cpp: creates the controls with their design geometry, each grown where its text
   // at the font in use would not fit.
@@ -187,60 +181,21 @@ private:
   void FormDestroy();
   void CenterOnScreen();
 
-  // A run of execute or restore, from its start to its result window.
-  enum class RunKind { kConvert, kRestore };
-  struct Run {
-    // Sets the busy flag; it is 0 again however the run ends.
-    Run(std::atomic<bool>& busy_flag, RunKind run_kind, quint64 run_serial);
-    ~Run();
-    Run(const Run&) = delete;
-    Run& operator=(const Run&) = delete;
-
-    std::atomic<bool>& busy;
-    const RunKind kind;
-    const quint64 serial;     // tells this run's results from those of an earlier one
-    QSet<quint64> taken;      // identities of the rows this run has taken up
-    uint32_t start_tick = 0;  // restore: the run's start, for the time estimates
-  };
-  void StartRun(RunKind kind);
-  void ContinueRun();
-  void NextRow();
-  void StartConvertRow(QTreeWidgetItem* item);
-  void StartRestoreRow(QTreeWidgetItem* item);
-  // Results of the worker; those of a run that has ended are dropped.
-  void RowStarted(quint64 serial, quint64 row_id, const QString& status);
-  void RowFinished(quint64 serial, quint64 row_id, const QString& file_name, const QString& status);
-  void PostRowFinished(quint64 serial, quint64 row_id, const QString& file_name,
-                       const QString& status);
-  void ApplyProgress(const ProgressUpdate& update);
-  void FinishRun();
-  void AppendResult(const QString& file_name, const QString& status);
-  QTreeWidgetItem* FindRow(quint64 row_id) const;
-  QTreeWidgetItem* NextUntakenRow() const;
-  // The selected rows in list order.
-  QList<QTreeWidgetItem*> SelectedRows() const;
-
   Options options_;
   std::function<void(const QString&)> message_sink_;
   std::function<void()> result_window_sink_;
   std::array<QLabel*, 2> panels_{};
-  quint64 next_row_id_ = 1;
 
-  std::atomic<bool> busy_{false};
-  std::atomic<bool> abort_requested_{false};
-  std::atomic<int32_t> header_search_limit_{256};
-  std::atomic<bool> keep_update_time_{true};
-  std::atomic<bool> area_search_{false};
-
-  std::unique_ptr<Run> run_;
-  quint64 next_run_serial_ = 1;
   // The key event the window saw last and the widget it went to, so that the same event handed
   // on to that widget's parent is not taken a second time.
   const QEvent* key_event_ = nullptr;
   int key_code_ = 0;
   QPointer<QWidget> key_receiver_;
-  // One worker thread: a run hands it one row at a time. Declared last, so it is gone first.
-  QThreadPool worker_;
+
+  // The model and what it reaches the window through; the model last, so it is gone first.
+  std::unique_ptr<View> view_;
+  std::unique_ptr<ListRows> rows_;
+  std::unique_ptr<app::WindowModel> model_;
 };
 
 }  // namespace quadrel::gui

@@ -22,9 +22,10 @@
 
 #include <algorithm>
 
+#include "app/WindowTexts.h"
 #include "core/mpeg/CodeTables.h"
-#include "gui/FileIntake.h"
 #include "gui/FormFont.h"
+#include "gui/Translation.h"
 #include "gui/Unit1.h"
 
 namespace quadrel::gui {
@@ -33,22 +34,6 @@ namespace {
 constexpr int kDesignClientHeight = 341;
 constexpr int kPanelHeight = 49;
 constexpr int kPanelMargin = 8;  // between a panel's controls and its lower edge
-
-struct ColumnDesign {
-  const char* caption;
-  int width;
-};
-// The captions in Japanese, shown through tr.
-const ColumnDesign kColumns[kColumnCount] = {
-    {QT_TRANSLATE_NOOP("quadrel::gui::TForm1", "状況"), 150},
-    {QT_TRANSLATE_NOOP("quadrel::gui::TForm1", "ファイル名"), 100},
-    {QT_TRANSLATE_NOOP("quadrel::gui::TForm1", "パス名"), 50},
-    {"MPEG", 40},
-    {QT_TRANSLATE_NOOP("quadrel::gui::TForm1", "Aspect(元)"), 70},
-    {QT_TRANSLATE_NOOP("quadrel::gui::TForm1", "Aspect(先)"), 70},
-    {QT_TRANSLATE_NOOP("quadrel::gui::TForm1", "MPEG情報"), 300},
-    {"stream", 60},
-};
 
 // Grid lines between the cells of the list, as a report view draws them.
 class GridLineDelegate : public QStyledItemDelegate {
@@ -93,7 +78,7 @@ ModePanel MakeModePanel(QWidget* parent, const char* name, const char* label_nam
 
 void TForm1::BuildForm() {
   setObjectName("Form1");
-  setWindowTitle("Quadrel");
+  setWindowTitle(app::text::kProgramName);
   setFont(FormFont(11));
   BuildPanels();
   BuildList();
@@ -114,7 +99,7 @@ void TForm1::BuildForm() {
 }
 
 void TForm1::BuildPanels() {
-  const ModePanel automatic = MakeModePanel(this, "PnlEasy", "Label1", tr("自動"));
+  const ModePanel automatic = MakeModePanel(this, "PnlEasy", "Label1", Tr(app::text::kAutomatic));
   PnlEasy = automatic.panel;
   Label1 = automatic.label;
   Memo1 = new QPlainTextEdit(PnlEasy);
@@ -128,7 +113,7 @@ void TForm1::BuildPanels() {
   Memo1->viewport()->setBackgroundRole(QPalette::Window);
   Memo1->setGeometry(48, 8, 217, 33);
 
-  const ModePanel manual = MakeModePanel(this, "PnlPro", "Label2", tr("手動"));
+  const ModePanel manual = MakeModePanel(this, "PnlPro", "Label2", Tr(app::text::kManual));
   PnlPro = manual.panel;
   Label2 = manual.label;
   PnlPro->setVisible(false);
@@ -142,14 +127,14 @@ void TForm1::BuildPanels() {
 void TForm1::BuildList() {
   ListView1 = new QTreeWidget(this);
   ListView1->setObjectName("ListView1");
-  ListView1->setColumnCount(kColumnCount);
+  ListView1->setColumnCount(app::kColumnCount);
   QStringList captions;
-  for (const ColumnDesign& column : kColumns) {
-    captions << tr(column.caption);
+  for (const app::text::ColumnDesign& column : app::text::kColumns) {
+    captions << Tr(column.caption);
   }
   ListView1->setHeaderLabels(captions);
-  for (int i = 0; i < kColumnCount; ++i) {
-    ListView1->setColumnWidth(i, kColumns[i].width);
+  for (int i = 0; i < app::kColumnCount; ++i) {
+    ListView1->setColumnWidth(i, app::text::kColumns[static_cast<size_t>(i)].width);
   }
   ListView1->header()->setStretchLastSection(false);
   ListView1->header()->setSectionsMovable(false);
@@ -212,42 +197,44 @@ void TForm1::BuildMenu() {
     return item;
   };
 
-  E1 = command(bar, "E1", tr("実行(&E)"), &TForm1::E1Click);
-  N1 = command(bar, "N1", tr("復元(&B)"), &TForm1::N1Click);
-  S1 = command(bar, "S1", tr("変更(&C)"), &TForm1::S1Click);
+  E1 = command(bar, "E1", Tr(app::text::kExecuteItem), &TForm1::E1Click);
+  N1 = command(bar, "N1", Tr(app::text::kRestoreItem), &TForm1::N1Click);
+  S1 = command(bar, "S1", Tr(app::text::kChangeItem), &TForm1::S1Click);
   S1->setEnabled(false);
-  M1 = command(bar, "M1", tr("モード切替(&M)"), &TForm1::M1Click);
+  M1 = command(bar, "M1", Tr(app::text::kModeItem), &TForm1::M1Click);
 
-  N3 = menu("N3", tr("設定(&S)"));
+  N3 = menu("N3", Tr(app::text::kSettingsMenu));
   keepupdate =
-      option(N3, "keepupdate", tr("更新日時を保持する(&K)"), true, &TForm1::keepupdateClick);
+      option(N3, "keepupdate", Tr(app::text::kKeepUpdateItem), true, &TForm1::keepupdateClick);
   AreaSearch =
-      option(N3, "AreaSearch", tr("ヘッダーを範囲検索する(&S)"), false, &TForm1::AreaSearchClick);
+      option(N3, "AreaSearch", Tr(app::text::kAreaSearchItem), false, &TForm1::AreaSearchClick);
 
-  H1 = menu("H1", tr("ヘルプ(&H)"));
-  V1 = command(H1, "V1", tr("バージョン情報(&V)"), &TForm1::V1Click);
-  N2 = command(H1, "N2", tr("ヘルプ"), &TForm1::N2Click);
+  H1 = menu("H1", Tr(app::text::kHelpMenu));
+  V1 = command(H1, "V1", Tr(app::text::kVersionItem), &TForm1::V1Click);
+  N2 = command(H1, "N2", Tr(app::text::kHelpItem), &TForm1::N2Click);
 
-  SysMenu = menu("SysMenu", tr("ウィンドウ(&W)"));
-  SysMove = command(SysMenu, "SysMove", tr("移動(&M)"), &TForm1::SysMoveClick);
-  SysTopLeft = command(SysMenu, "SysTopLeft", tr("左上に移動"), &TForm1::SysTopLeftClick);
+  SysMenu = menu("SysMenu", Tr(app::text::kWindowMenu));
+  SysMove = command(SysMenu, "SysMove", Tr(app::text::kMoveItem), &TForm1::SysMoveClick);
+  SysTopLeft =
+      command(SysMenu, "SysTopLeft", Tr(app::text::kTopLeftItem), &TForm1::SysTopLeftClick);
 }
 
 void TForm1::FitToText() {
   // Memo1: every line of the automatic mode's description.
   const QFontMetrics memo_metrics(Memo1->font());
   int memo_width = 0;
-  for (const char* line : kEasyLines) {
-    memo_width = std::max(memo_width, memo_metrics.horizontalAdvance(tr(line)));
+  for (const app::Message& line : app::text::kEasyLines) {
+    memo_width = std::max(memo_width, memo_metrics.horizontalAdvance(Tr(line)));
   }
   const int frame = 2 * Memo1->frameWidth();
-  const int memo_height = static_cast<int>(kEasyLines.size()) * memo_metrics.lineSpacing() + frame;
+  const int memo_height =
+      static_cast<int>(app::text::kEasyLines.size()) * memo_metrics.lineSpacing() + frame;
   Memo1->resize(std::max(Memo1->width(), memo_width + frame + 2),
                 std::max(Memo1->height(), memo_height));
 
   // ComboBox1: the prompt and every aspect name it may offer, with the box's arrow and frame.
   const QFontMetrics combo_metrics(ComboBox1->font());
-  int text_width = combo_metrics.horizontalAdvance(tr(kAspectPrompt));
+  int text_width = combo_metrics.horizontalAdvance(Tr(app::text::kAspectPrompt));
   for (const int32_t version : {1, 2}) {
     for (const char* name : AspectNameTable(version)) {
       text_width = std::max(text_width, combo_metrics.horizontalAdvance(QString::fromUtf8(name)));

@@ -2,56 +2,25 @@
 // during a run as well.
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QSize>
-#include <QTreeWidget>
 
-#include "gui/FileIntake.h"
-#include "gui/ResultTexts.h"
-#include "gui/RowJob.h"
-#include "gui/Translation.h"
 #include "gui/Unit1.h"
 
 namespace quadrel::gui {
 
 void TForm1::S1Click() {
-  const QList<QTreeWidgetItem*> selected = SelectedRows();
-  if (selected.size() != 1) {
-    ShowMessage(Tr(text::kSelectOneRow));
-    return;
-  }
-  const QTreeWidgetItem* row = selected.front();
-  const QSize picture = row->data(0, kPictureSizeRole).toSize();
-  // The list position of a name is its code. Filling the list is not a change of the user's:
-  // ComboBox1Change hears only choosing and typing.
-  ComboBox1->clear();
-  for (const std::string& name : ManualTargetNames(row->text(kColumnVersion).toStdString(),
-                                                   static_cast<uint32_t>(picture.width()),
-                                                   static_cast<uint32_t>(picture.height()))) {
-    ComboBox1->addItem(QString::fromStdString(name));
-  }
-  ComboBox1->setCurrentIndex(-1);
-  ComboBox1->clearEditText();
+  model_->OfferTargets();
 }
 
 void TForm1::ComboBox1Change() {
-  const QList<QTreeWidgetItem*> selected = SelectedRows();
-  if (selected.isEmpty()) {
-    ShowMessage(Tr(text::kNothingSelected));
-    return;
-  }
-  const QString name = ComboBox1->currentText();
-  QTreeWidgetItem* first = selected.front();
-  first->setText(kColumnTargetAspect, name);
-  first->setText(kColumnStatus, QString::fromStdString(ManualTargetText(name.toStdString())));
+  model_->ChooseTarget(ComboBox1->currentText().toStdString());
 }
 
 void TForm1::FormKeyDown(int key) {
   if (key == Qt::Key_Delete) {
-    qDeleteAll(ListView1->selectedItems());
+    model_->DeleteSelectedRows();
   }
   if (key == Qt::Key_Escape) {
-    ShowMessage(Tr(text::kEscape));
-    abort_requested_ = true;
+    model_->Escape();
   }
 }
 
@@ -82,17 +51,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   }
   // The key still goes on to the control it was meant for.
   return false;
-}
-
-QList<QTreeWidgetItem*> TForm1::SelectedRows() const {
-  QList<QTreeWidgetItem*> rows;
-  for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = ListView1->topLevelItem(i);
-    if (item->isSelected()) {
-      rows << item;
-    }
-  }
-  return rows;
 }
 
 }  // namespace quadrel::gui

@@ -5,7 +5,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/WindowTexts.h"
 #include "gui/FormFont.h"
+#include "gui/Translation.h"
 #include "gui/Unit1.h"
 
 namespace quadrel::gui {
@@ -13,7 +15,7 @@ namespace quadrel::gui {
 TForm2::TForm2(TForm1* form1)
     : QDialog(form1, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), form1_(form1) {
   setObjectName("Form2");
-  setWindowTitle(tr("処理結果"));
+  setWindowTitle(Tr(app::text::kResultCaption));
   setFont(FormFont(11));
   setModal(true);
 
@@ -23,7 +25,7 @@ TForm2::TForm2(TForm1* form1)
   palette.setColor(QPalette::Base, QColor(255, 251, 240));  // cream
   Memo1->setPalette(palette);
 
-  Button1 = new QPushButton(tr("了解"), this);
+  Button1 = new QPushButton(Tr(app::text::kAcknowledge), this);
   Button1->setObjectName("Button1");
   Button1->setFixedHeight(25);
   connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);

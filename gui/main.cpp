@@ -19,9 +19,9 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/Locations.h"
 #include "core/base/Language.h"
 #include "gui/FormFont.h"
-#include "gui/Locations.h"
 #include "gui/Translation.h"
 #include "gui/Unit1.h"
 
@@ -47,14 +47,14 @@ public:
 // Where the settings file is, from what the system says about the program and the user.
 std::string FindSettingsPath() {
   const QString program_dir = QCoreApplication::applicationDirPath();
-  quadrel::gui::SettingsPlace place;
+  quadrel::app::SettingsPlace place;
   place.given = qgetenv("QUADREL_SETTINGS_PATH").toStdString();
   place.program_dir = QFile::encodeName(program_dir).toStdString();
   place.program_dir_writable = QFileInfo(program_dir).isWritable();
   place.config_dir =
       QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
           .toStdString();
-  return quadrel::gui::SettingsPath(place);
+  return quadrel::app::SettingsPath(place);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "core/container/SystemCodes.h"
 #include "core/io/ByteSource.h"
-#include "core/mpeg/StartCodes.h"
 
 namespace quadrel {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "core/container/ProgramStream.h"
+#include "core/container/SystemCodes.h"
 #include "core/container/Walker.h"
-#include "core/mpeg/StartCodes.h"
 
 namespace quadrel {
 namespace {

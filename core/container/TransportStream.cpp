@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "core/mpeg/StartCodes.h"
+#include "core/container/SystemCodes.h"
 
 namespace quadrel {
 namespace {
@@ -110,7 +110,8 @@ TsWalker::TsWalker(ByteSource& source, const TsVideoStream& stream)
       packet_size_(stream.layout.packet_size),
       program_number_(stream.program_number),
       video_pid_(stream.video_pid),
-      pcr_pid_(stream.pcr_pid) {
+      pcr_pid_(stream.pcr_pid),
+      followed_(stream.followed) {
   RebuildRoles();
 }
 
@@ -328,7 +329,8 @@ void TsWalker::FollowTables(TsPayloadSink& sink) {
     // Found by its packets: the program whose map names this video stream is the one to follow.
     for (const PatEntry& entry : tables_.programs()) {
       const PmtSection* map = tables_.Map(entry.program_number);
-      if (map != nullptr && video_pid_ != kNoPid && map->FirstVideoStream().pid == video_pid_) {
+      if (map != nullptr && video_pid_ != kNoPid &&
+          map->FirstVideoStream(followed_).pid == video_pid_) {
         program_number_ = entry.program_number;
         break;
       }
@@ -336,7 +338,7 @@ void TsWalker::FollowTables(TsPayloadSink& sink) {
   }
   if (program_number_ != 0) {
     if (const PmtSection* map = tables_.Map(program_number_)) {
-      const uint16_t video = map->FirstVideoStream().pid;
+      const uint16_t video = map->FirstVideoStream(followed_).pid;
       if (video != video_pid_) {
         video_pid_ = video;
         last_counter_ = -1;

@@ -80,11 +80,15 @@ struct TsVideoStream {
   uint16_t program_number = 0;  // 0: found by its packets, without program tables
   uint16_t video_pid = kNoPid;
   uint16_t pcr_pid = kNoPid;
-  // The map's stream type of the video (1, 2 or 0x1B); 0 when found by its packets (MPEG-1/2).
+  // The codecs whose video may be followed: a map that later names another video stream is
+  // followed to its first video of these.
+  CodecSet followed;
+  // The map's stream type of the video; 0 when found by its content, without a map naming it.
   uint8_t stream_type = 0;
-  // When no video to follow was found: the first video of another kind the maps list (HEVC...),
-  // else 0.
-  uint8_t other_video_type = 0;
+  CodecId codec = CodecId::kNone;  // the video's codec
+  // When no video to follow was found: the codec of the first other video the maps list (HEVC...),
+  // else kNone.
+  CodecId other_codec = CodecId::kNone;
 };
 
 // What the walk hands on.
@@ -166,6 +170,7 @@ private:
   uint16_t program_number_;
   uint16_t video_pid_;
   uint16_t pcr_pid_;
+  const CodecSet followed_;
   std::array<uint8_t, 8192> roles_{};
 
   int last_counter_ = -1;

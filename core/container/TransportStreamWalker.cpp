@@ -1,8 +1,5 @@
 // The walker of a transport stream: TsWalker's video payload handed to the sink packet by packet,
 // each piece with its packet's payload as the header list's buffer.
-#include <utility>
-
-#include "core/container/AvcStart.h"
 #include "core/container/TsProbe.h"
 #include "core/container/Walker.h"
 
@@ -15,30 +12,6 @@ public:
       : ContainerWalker(source), stream_(stream) {}
 
   ContainerKind kind() const override { return ContainerKindOfPackets(stream_.layout.packet_size); }
-
-  // The first header of the video stream in the file's first 4 MiB, as the analysis finds it:
-  // the headers of a transport stream may be split over packets, and its head holds more than
-  // one MiB of other streams, so `window` does not apply.
-  Expected<FirstHeader, FirstHeaderError> FindFirstHeader(
-      const SequenceHeaderWindow& /*window*/) override {
-    TsVideoStart start;
-    if (const auto error = FirstHeaderErrorOf(FindVideoStart(source_, stream_, start))) {
-      return MakeUnexpected(*error);
-    }
-    FirstHeader first;
-    first.start = static_cast<int64_t>(start.stream_index);
-    std::copy_n(start.sequence_header.begin(), first.pattern.size(), first.pattern.begin());
-    return first;
-  }
-
-  // The first SPS of H.264 video, found as the first header is: in the head's video payload.
-  Expected<FirstSps, FirstHeaderError> FindFirstSps(uint64_t /*limit*/) override {
-    TsAvcStart start;
-    if (const auto error = FirstHeaderErrorOf(FindAvcStart(source_, stream_, start))) {
-      return MakeUnexpected(*error);
-    }
-    return std::move(*start.sps);
-  }
 
   WalkResult Walk(PayloadSink& sink) override {
     sink_ = &sink;
@@ -84,18 +57,6 @@ private:
 };
 
 }  // namespace
-
-std::optional<FirstHeaderError> FirstHeaderErrorOf(TsSearch search) {
-  switch (search) {
-    case TsSearch::kFound:
-      break;
-    case TsSearch::kNotFound:
-      return FirstHeaderError::kNone;
-    case TsSearch::kReadFailed:
-      return FirstHeaderError::kReadFailed;
-  }
-  return std::nullopt;
-}
 
 std::unique_ptr<ContainerWalker> MakeTransportStreamWalker(ByteSource& source,
                                                            const TsVideoStream& stream) {

@@ -5,33 +5,35 @@
 #include <new>
 #include <vector>
 
+#include "core/container/SystemCodes.h"
 #include "core/container/TsTables.h"
-#include "core/mpeg/StartCodes.h"
 
 namespace quadrel {
 namespace {
 
-constexpr uint8_t kSequenceExtensionId = 0x1;
 constexpr uint32_t kMaxPesHeader = 9 + 255;
 
 uint64_t HeadEnd(const ByteSource& source, const TsLayout& layout) {
   return std::min(source.size(), layout.first_sync + kTsHeadBytes);
 }
 
-// Looks, for want of tables, for the first PID whose video PES packets carry a sequence header
-// start code.
+// Hands, for want of tables, the payload of each PID's video PES packets to a recogniser, and
+// keeps the PIDs it took for video in the order it did.
 class PesScan {
 public:
-  PesScan() : pids_(new (std::nothrow) PidState[8192]) {}
+  explicit PesScan(CodecRecogniser& recogniser)
+      : recogniser_(recogniser), pids_(new (std::nothrow) PidState[8192]) {}
 
-  // Takes a packet of a PID that carries no table; found() says whose PES first showed a
-  // sequence header start code.
+  // Takes a packet of a PID that carries no table.
   void Take(const TsPacketHeader& header, const uint8_t* packet, size_t available) {
-    if (!pids_ || found_ != kNoPid || !header.has_payload() || header.scrambling != 0 ||
+    if (!pids_ || !header.has_payload() || header.scrambling != 0 ||
         header.payload_offset >= available) {
       return;
     }
     PidState& pid = pids_[header.pid];
+    if (pid.recognised) {
+      return;
+    }
     const int counter = header.continuity_counter;
     if (pid.last_counter >= 0 && counter == pid.last_counter) {
       return;
@@ -41,93 +43,71 @@ public:
     const uint8_t* payload = packet + header.payload_offset;
     const size_t count = available - header.payload_offset;
     size_t from = 0;
+    bool restart = gap;
     if (header.payload_unit_start) {
       const PesHeaderLength pes = MeasurePesHeader(payload, count, kMaxPesHeader);
       pid.video = pes.status == PesHeaderLength::Status::kComplete && pes.length <= count &&
                   pes.stream_id >= kVideoStreamId && pes.stream_id <= kLastVideoStreamId &&
                   !pes.scrambled;
-      pid.state = 0xFFFFFFFF;
       from = pes.length;
-    } else if (gap) {
-      pid.state = 0xFFFFFFFF;
+      restart = true;
     }
     if (!pid.video) {
       return;
     }
-    for (size_t i = from; i < count; ++i) {
-      pid.state = pid.state << 8 | payload[i];
-      if (pid.state == StartCode(kSequenceHeaderCode)) {
-        found_ = header.pid;
-        return;
-      }
+    const CodecId codec = recogniser_.Feed(header.pid, restart, {payload + from, count - from});
+    if (codec != CodecId::kNone) {
+      pid.recognised = true;
+      found_.push_back({header.pid, codec});
     }
   }
-  uint16_t found() const { return found_; }
+
+  struct Found {
+    uint16_t pid = kNoPid;
+    CodecId codec = CodecId::kNone;
+  };
+  const std::vector<Found>& found() const { return found_; }
 
 private:
   struct PidState {
-    uint32_t state = 0xFFFFFFFF;
     int8_t last_counter = -1;
     bool video = false;
+    bool recognised = false;
   };
+  CodecRecogniser& recogniser_;
   std::unique_ptr<PidState[]> pids_;
-  uint16_t found_ = kNoPid;
+  std::vector<Found> found_;
 };
 
-// Gathers the first sequence header, then looks for a sequence extension after it.
-class StartSink final : public TsPayloadSink {
+// Feeds the head's video payload to a codec's head, and notes the program's first clock.
+class HeadSink final : public TsPayloadSink {
 public:
-  explicit StartSink(TsVideoStart& start) : start_(start) {}
+  HeadSink(VideoStream& video, TsHead& head) : video_(video), head_(head) {}
 
-  bool OnVideoBytes(const uint8_t* data, size_t count, uint64_t, uint64_t) override {
-    for (size_t i = 0; i < count; ++i, ++fed_) {
-      const uint8_t byte = data[i];
-      if (extension_next_) {
-        start_.sequence_extension = byte >> 4 == kSequenceExtensionId;
-        extension_next_ = false;
-      }
-      if (captured_ >= 4 && captured_ < start_.sequence_header.size()) {
-        start_.sequence_header[captured_++] = byte;
-      }
-      state_ = state_ << 8 | byte;
-      if (captured_ == 0 && state_ == StartCode(kSequenceHeaderCode)) {
-        start_.sequence_header[0] = 0x00;
-        start_.sequence_header[1] = 0x00;
-        start_.sequence_header[2] = 0x01;
-        start_.sequence_header[3] = kSequenceHeaderCode;
-        start_.stream_index = fed_ - 3;
-        captured_ = 4;
-      } else if (has_header() && !start_.sequence_extension &&
-                 state_ == StartCode(kExtensionCode)) {
-        extension_next_ = true;
-      }
+  bool OnVideoBytes(const uint8_t* data, size_t count, uint64_t position,
+                    uint64_t payload_start) override {
+    if (!video_.head_settled()) {
+      video_.FeedHead({{data, count}, position, payload_start, std::nullopt});
     }
     return !Done();
   }
   void OnDiscontinuity() override {
-    state_ = 0xFFFFFFFF;
-    extension_next_ = false;
-    if (!has_header()) {
-      captured_ = 0;  // a header broken by missing bytes is no header
+    if (!video_.head_settled()) {
+      video_.BreakHead();  // nothing is pieced together across the gap
     }
   }
   void OnPcr(uint64_t pcr) override {
-    if (!start_.first_pcr) {
-      start_.first_pcr = pcr;
+    if (!head_.first_pcr) {
+      head_.first_pcr = pcr;
     }
   }
-  bool has_header() const { return captured_ == start_.sequence_header.size(); }
   // Nothing more to learn from the head.
-  bool Done() const { return has_header() && start_.sequence_extension && start_.first_pcr; }
+  bool Done() const { return video_.head_settled() && head_.first_pcr; }
 
 private:
-  TsVideoStart& start_;
-  uint32_t state_ = 0xFFFFFFFF;
-  uint64_t fed_ = 0;  // stream index of the next byte
-  size_t captured_ = 0;
-  bool extension_next_ = false;
+  VideoStream& video_;
+  TsHead& head_;
 };
-
 class LastPcrSink final : public TsPayloadSink {
 public:
   bool OnVideoBytes(const uint8_t*, size_t, uint64_t, uint64_t) override { return true; }
@@ -138,16 +118,19 @@ public:
 
 }  // namespace
 
-TsSearch FindVideoStream(ByteSource& source, TsLayout layout, TsVideoStream& stream) {
+TsSearch FindVideoStream(ByteSource& source, TsLayout layout, CodecSet followed,
+                         CodecRecogniser& recogniser, TsVideoStream& stream) {
   stream = TsVideoStream{};
   stream.layout = layout;
+  stream.followed = followed;
   ProgramTables tables;
-  PesScan scan;
+  PesScan scan(recogniser);
   const auto chosen = [&](const ProgramChoice& choice) {
     stream.program_number = choice.program_number;
     stream.video_pid = choice.video_pid;
     stream.pcr_pid = choice.pcr_pid;
     stream.stream_type = choice.stream_type;
+    stream.codec = CodecOfStreamType(choice.stream_type);
     return TsSearch::kFound;
   };
 
@@ -173,51 +156,59 @@ TsSearch FindVideoStream(ByteSource& source, TsLayout layout, TsVideoStream& str
     }
     if (tables.changes() != changes) {
       changes = tables.changes();
-      const ProgramChoice choice = ChooseProgram(tables, false);
+      const ProgramChoice choice = ChooseProgram(tables, false, followed);
       if (choice.status == ProgramChoice::Status::kChosen) {
         return chosen(choice);
       }
     }
   }
-  const ProgramChoice choice = ChooseProgram(tables, true);
+  const ProgramChoice choice = ChooseProgram(tables, true, followed);
   if (choice.status == ProgramChoice::Status::kChosen) {
     return chosen(choice);
   }
-  // No map lists MPEG-1/MPEG-2 video (or none was seen): the stream that shows a sequence header
-  // is taken all the same, as some muxers list such video as private data. Its clock is the one
-  // of a program that lists it, else its own.
-  if (scan.found() == kNoPid) {
-    stream.other_video_type = FirstOtherVideoType(tables);
-    return TsSearch::kNotFound;
-  }
-  stream.video_pid = scan.found();
-  stream.pcr_pid = scan.found();
-  for (const PatEntry& entry : tables.programs()) {
-    const PmtSection* map = tables.Map(entry.program_number);
-    if (map == nullptr) {
+  // No map lists such video (or none was seen): a stream whose bytes show it is taken all the
+  // same, as some muxers list such video as private data; never one whose map names another
+  // codec. Its clock is the one of a program that lists it, else its own.
+  for (const PesScan::Found& found : scan.found()) {
+    if (ListedCodec(tables, found.pid) != CodecId::kNone || !followed.contains(found.codec)) {
       continue;
     }
-    for (const PmtStream& listed : map->streams) {
-      if (listed.pid == stream.video_pid) {
-        stream.pcr_pid = map->pcr_pid;
-        return TsSearch::kFound;
+    stream.video_pid = found.pid;
+    stream.pcr_pid = found.pid;
+    stream.codec = found.codec;
+    for (const PatEntry& entry : tables.programs()) {
+      const PmtSection* map = tables.Map(entry.program_number);
+      if (map == nullptr) {
+        continue;
+      }
+      for (const PmtStream& listed : map->streams) {
+        if (listed.pid == stream.video_pid) {
+          stream.pcr_pid = map->pcr_pid;
+          return TsSearch::kFound;
+        }
       }
     }
+    return TsSearch::kFound;
   }
-  return TsSearch::kFound;
+  stream.other_codec = FirstOtherCodec(tables, followed);
+  return TsSearch::kNotFound;
 }
 
-TsSearch FindVideoStart(ByteSource& source, const TsVideoStream& stream, TsVideoStart& start) {
-  start = TsVideoStart{};
-  StartSink sink(start);
+TsSearch WalkTsHead(ByteSource& source, const TsVideoStream& stream, VideoStream& video,
+                    TsHead& head) {
+  head = TsHead{};
+  HeadSink sink(video, head);
   TsWalker walker(source, stream);
-  const TsWalker::End end =
-      walker.Walk(stream.layout.first_sync, HeadEnd(source, stream.layout), true, sink);
-  start.counts = walker.counts();
+  const uint64_t head_end = HeadEnd(source, stream.layout);
+  const TsWalker::End end = walker.Walk(stream.layout.first_sync, head_end, true, sink);
+  head.counts = walker.counts();
   if (end == TsWalker::End::kReadFailed) {
     return TsSearch::kReadFailed;
   }
-  return sink.has_header() ? TsSearch::kFound : TsSearch::kNotFound;
+  if (!video.head_settled()) {
+    video.EndHead(end == TsWalker::End::kEndOfFile && head_end == source.size());
+  }
+  return video.has_start() ? TsSearch::kFound : TsSearch::kNotFound;
 }
 
 std::optional<uint64_t> FindLastPcr(ByteSource& source, const TsVideoStream& stream, uint64_t from,

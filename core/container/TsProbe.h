@@ -1,21 +1,21 @@
-// What is learnt about a transport stream before its walk: which video stream to follow, its
-// first sequence header and whether a sequence extension follows it, and the first and last clock
-// reference of its program. Both the analysis and the conversion use these, so that they follow
-// the same stream.
+// What is learnt about a transport stream before its walk: which video stream to follow, its head
+// as the walk reads it (for the codec's start), and the first and last clock reference of its
+// program. Both the analysis and the conversion use these, so that they follow the same stream.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 
 #include "core/container/TransportStream.h"
 #include "core/container/TsPacket.h"
 #include "core/io/ByteSource.h"
+#include "core/media/Codec.h"
+#include "core/media/VideoCodec.h"
 
 namespace quadrel {
 
-// The tables, and the first sequence header, are looked for in the file's first 4 MiB after its
-// first sync byte.
+// The tables, and the video's start, are looked for in the file's first 4 MiB after its first
+// sync byte.
 inline constexpr uint64_t kTsHeadBytes = 4194304;
 
 enum class TsSearch { kFound, kNotFound, kReadFailed };
@@ -25,30 +25,30 @@ enum class TsSearch { kFound, kNotFound, kReadFailed };
 // DetectTransportStream over its first bytes. nullopt also when a read fails (source.failed()).
 std::optional<TsLayout> DetectTransportStreamFile(ByteSource& source);
 
-// The video stream of the file: the association table's first program whose map lists stream
-// type 1, 2 or 0x1B (its first such stream, and the program's PCR PID). When the head holds no
-// such map (no tables, or maps that list MPEG video under another type, as some muxers write
-// private data 0x06): the first PID whose PES packets (stream id 0xE0-0xEF) carry a sequence
-// header start code, with the PCR PID of a program that lists it, else its own PID. H.264 and
-// HEVC never show that start code. kNotFound when there is no such stream; `other_video_type`
-// then names video of another kind that the maps list.
-TsSearch FindVideoStream(ByteSource& source, TsLayout layout, TsVideoStream& stream);
+// The video stream of the file: the association table's first program whose map lists video of
+// a codec in `followed` (its first such stream, and the program's PCR PID). When the head holds
+// no such map (no tables, or maps that list the video under a type that names no video, as some
+// muxers write private data 0x06): the first PID whose video PES packets `recogniser` takes for
+// video of a codec in `followed`, unless a map names another codec for it (a stream goes only to
+// the codec its map names), with the PCR PID of a program that lists it, else its own PID.
+// kNotFound when there is no such stream; `other_codec` then names video of another codec that the
+// maps list.
+TsSearch FindVideoStream(ByteSource& source, TsLayout layout, CodecSet followed,
+                         CodecRecogniser& recogniser, TsVideoStream& stream);
 
-struct TsVideoStart {
-  // 00 00 01 B3 and the 8 bytes after it, gathered across packets.
-  std::array<uint8_t, 12> sequence_header{};
-  // A sequence extension (00 00 01 B5, identifier 1) follows it in the stream.
-  bool sequence_extension = false;
-  // Where the header starts in the video stream (bytes handed on before its first byte).
-  uint64_t stream_index = 0;
-  std::optional<uint64_t> first_pcr;
-  TsWalkCounts counts;  // of the part of the head walked
+// What the head of the video stream told.
+struct TsHead {
+  std::optional<uint64_t> first_pcr;  // the program's first clock reference
+  TsWalkCounts counts;                // of the part of the head walked
 };
 
-// The first complete sequence header of the video stream within the head, walked as the
-// conversion walks it (so a header broken by a lost packet does not count). kNotFound when there
-// is none; `start.counts` then tells whether the video packets were there but scrambled.
-TsSearch FindVideoStart(ByteSource& source, const TsVideoStream& stream, TsVideoStart& start);
+// Walks the head of the video stream (its first kTsHeadBytes from the first sync byte) as the
+// conversion walks it, feeding its payload to `video`'s head (a break where bytes of it are
+// missing, the end where the file ends within the head), until the head is settled and the
+// program's first clock reference known. kFound when `video` found its start; kNotFound when
+// not (`head.counts` then tells whether the video packets were there but scrambled).
+TsSearch WalkTsHead(ByteSource& source, const TsVideoStream& stream, VideoStream& video,
+                    TsHead& head);
 
 // The last clock reference of the program's PCR PID in the packets from file position `from` to
 // `to` (looked for by walking there, in step from the first sync byte when `from` lies before

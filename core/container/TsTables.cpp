@@ -50,28 +50,33 @@ bool SameStreams(const PmtSection& a, const PmtSection& b) {
 
 }  // namespace
 
-bool IsFollowedVideo(uint8_t stream_type) {
-  return stream_type == kStreamTypeMpeg1Video || stream_type == kStreamTypeMpeg2Video ||
-         stream_type == kStreamTypeAvcVideo;
-}
-
-bool IsOtherVideo(uint8_t stream_type) {
+CodecId CodecOfStreamType(uint8_t stream_type) {
   switch (stream_type) {
+    case kStreamTypeMpeg1Video:
+    case kStreamTypeMpeg2Video:
+      return CodecId::kMpegVideo;
+    case kStreamTypeAvcVideo:
+      return CodecId::kAvc;
     case kStreamTypeMpeg4Video:
+      return CodecId::kMpeg4Visual;
     case kStreamTypeMvcVideo:
+      return CodecId::kMvc;
     case kStreamTypeHevcVideo:
+      return CodecId::kHevc;
     case kStreamTypeVvcVideo:
+      return CodecId::kVvc;
     case kStreamTypeAvsVideo:
+      return CodecId::kAvs;
     case kStreamTypeVc1Video:
-      return true;
+      return CodecId::kVc1;
     default:
-      return false;
+      return CodecId::kNone;
   }
 }
 
-PmtStream PmtSection::FirstVideoStream() const {
+PmtStream PmtSection::FirstVideoStream(CodecSet followed) const {
   for (const PmtStream& stream : streams) {
-    if (IsFollowedVideo(stream.stream_type)) {
+    if (followed.contains(CodecOfStreamType(stream.stream_type))) {
       return stream;
     }
   }
@@ -270,7 +275,7 @@ void ProgramTables::OnPmtSection(std::span<const uint8_t> section) {
   ++changes_;
 }
 
-ProgramChoice ChooseProgram(const ProgramTables& tables, bool final) {
+ProgramChoice ChooseProgram(const ProgramTables& tables, bool final, CodecSet followed) {
   using Status = ProgramChoice::Status;
   if (!tables.has_pat()) {
     return {final ? Status::kNoVideo : Status::kWaiting};
@@ -283,7 +288,7 @@ ProgramChoice ChooseProgram(const ProgramTables& tables, bool final) {
       }
       continue;
     }
-    const PmtStream video = map->FirstVideoStream();
+    const PmtStream video = map->FirstVideoStream(followed);
     if (video.pid != kNoPid) {
       return {Status::kChosen, entry.program_number, video.pid, map->pcr_pid, video.stream_type};
     }
@@ -291,17 +296,32 @@ ProgramChoice ChooseProgram(const ProgramTables& tables, bool final) {
   return {Status::kNoVideo};
 }
 
-uint8_t FirstOtherVideoType(const ProgramTables& tables) {
+CodecId FirstOtherCodec(const ProgramTables& tables, CodecSet followed) {
   for (const PatEntry& entry : tables.programs()) {
     if (const PmtSection* map = tables.Map(entry.program_number)) {
       for (const PmtStream& stream : map->streams) {
-        if (IsOtherVideo(stream.stream_type)) {
-          return stream.stream_type;
+        const CodecId codec = CodecOfStreamType(stream.stream_type);
+        if (codec != CodecId::kNone && !followed.contains(codec)) {
+          return codec;
         }
       }
     }
   }
-  return 0;
+  return CodecId::kNone;
+}
+
+CodecId ListedCodec(const ProgramTables& tables, uint16_t pid) {
+  for (const PatEntry& entry : tables.programs()) {
+    if (const PmtSection* map = tables.Map(entry.program_number)) {
+      for (const PmtStream& stream : map->streams) {
+        const CodecId codec = CodecOfStreamType(stream.stream_type);
+        if (stream.pid == pid && codec != CodecId::kNone) {
+          return codec;
+        }
+      }
+    }
+  }
+  return CodecId::kNone;
 }
 
 }  // namespace quadrel

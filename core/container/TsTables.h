@@ -12,24 +12,22 @@
 #include <vector>
 
 #include "core/container/TsPacket.h"
+#include "core/media/Codec.h"
 
 namespace quadrel {
 
 inline constexpr uint8_t kStreamTypeMpeg1Video = 0x01;
 inline constexpr uint8_t kStreamTypeMpeg2Video = 0x02;
-inline constexpr uint8_t kStreamTypeAvcVideo = 0x1B;  // H.264
-// Video the walk does not follow, named where a stream of it is refused.
 inline constexpr uint8_t kStreamTypeMpeg4Video = 0x10;
+inline constexpr uint8_t kStreamTypeAvcVideo = 0x1B;  // H.264
 inline constexpr uint8_t kStreamTypeMvcVideo = 0x20;  // an H.264 MVC sub-bitstream
 inline constexpr uint8_t kStreamTypeHevcVideo = 0x24;
 inline constexpr uint8_t kStreamTypeVvcVideo = 0x33;
 inline constexpr uint8_t kStreamTypeAvsVideo = 0x42;
 inline constexpr uint8_t kStreamTypeVc1Video = 0xEA;
 
-// Whether the walk follows video of this stream type: MPEG-1, MPEG-2 and H.264.
-bool IsFollowedVideo(uint8_t stream_type);
-// Whether it is video of another kind (one of the types named above).
-bool IsOtherVideo(uint8_t stream_type);
+// The video codec a stream type names; kNone for a type that names no video.
+CodecId CodecOfStreamType(uint8_t stream_type);
 
 struct PatEntry {
   uint16_t program_number = 0;  // 0: the network PID, not a program
@@ -56,9 +54,8 @@ struct PmtSection {
   uint16_t pcr_pid = kNullPid;
   std::vector<PmtStream> streams;  // in the order of the section
 
-  // The first elementary stream of video the walk follows (IsFollowedVideo), or one with
-  // kNoPid.
-  PmtStream FirstVideoStream() const;
+  // The first elementary stream of video in `followed`, or one with kNoPid.
+  PmtStream FirstVideoStream(CodecSet followed) const;
 };
 
 // A whole section (table id to CRC): nullopt unless it is a section of that table with the
@@ -122,7 +119,7 @@ private:
 };
 
 // The program whose video a walk follows, chosen from the tables: the association table's first
-// program whose map lists MPEG-1, MPEG-2 or H.264 video.
+// program whose map lists video of a codec in the followed set.
 struct ProgramChoice {
   enum class Status { kChosen, kWaiting, kNoVideo } status = Status::kWaiting;
   uint16_t program_number = 0;
@@ -133,10 +130,14 @@ struct ProgramChoice {
 // kWaiting while an earlier program's map has not been seen, unless `final` (no more packets
 // will come): then the programs whose maps are missing are passed over. kNoVideo when every
 // program's map is known (or `final`) and none lists such video, and also without any table.
-ProgramChoice ChooseProgram(const ProgramTables& tables, bool final);
+ProgramChoice ChooseProgram(const ProgramTables& tables, bool final, CodecSet followed);
 
-// The stream type of the first video of another kind (IsOtherVideo) the programs' maps list, in
-// the association table's order; 0 when they list none.
-uint8_t FirstOtherVideoType(const ProgramTables& tables);
+// The codec of the first video the programs' maps list that is not in `followed`, in the
+// association table's order; kNone when they list none.
+CodecId FirstOtherCodec(const ProgramTables& tables, CodecSet followed);
+
+// The video codec the programs' maps name for `pid` (by its stream type), in the association
+// table's order; kNone when no map lists it, or lists it as no video (private data, say).
+CodecId ListedCodec(const ProgramTables& tables, uint16_t pid);
 
 }  // namespace quadrel

@@ -1,12 +1,12 @@
 // Container walkers: each one knows one container's structure and hands the video it carries to
 // a PayloadSink, as pieces of payload with their file positions. The sink (the conversion) knows
-// no container: it matches headers, keeps side files and talks to the front end.
+// no container, and the walker no codec: the conversion hands the pieces to the codec's stream,
+// keeps the side files and talks to the front end.
 //
 // How a walker talks to its sink:
 // - OnPayload: video payload in stream order. The bytes of one piece lie one after another in the
 //   file from `position` on; between two pieces there may be a gap of other bytes (packet
-//   headers, other streams, other transport packets). A sequence header split over pieces is
-//   still found, at the file position of its byte 7. Each piece carries its context:
+//   headers, other streams, other transport packets). Each piece carries its context:
 //   `buffer_start`, the first file position of the walker's current buffer (a program-stream
 //   packet, a bare stream's MiB block, a transport packet's payload), whose bytes up to a matched
 //   byte the header list compares (reading them back with ByteSource::CopyAside); and
@@ -19,30 +19,21 @@
 //   pumping); long searches within a step poll StopRequested once per MiB.
 // - Structure errors come back as values in WalkResult, never through the sink.
 //
-// A new container is a new walker (a class derived from ContainerWalker) and a test in
-// OpenContainer that recognises it; nothing in the conversion changes.
+// A new container is a new walker (a class derived from ContainerWalker), registered where
+// containers and codecs are paired (core/Pairing.cpp); nothing in the conversion changes.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <span>
 
-#include "core/base/Expected.h"
-#include "core/container/AvcStart.h"
 #include "core/container/Container.h"
 #include "core/container/TransportStream.h"
 #include "core/io/ByteSource.h"
+#include "core/media/Payload.h"
 
 namespace quadrel {
-
-struct PayloadPiece {
-  std::span<const uint8_t> bytes;            // one run of file bytes
-  uint64_t position = 0;                     // file position of bytes[0]
-  uint64_t buffer_start = 0;                 // first file position of the walker's current buffer
-  std::optional<uint64_t> percent_position;  // empty: a match counts from its own position
-};
 
 class PayloadSink {
 public:
@@ -77,20 +68,6 @@ struct WalkOptions {
   uint32_t header_search_limit = 0;  // the area search tests at most limit - 1 positions per step
 };
 
-// The first sequence header of the video: where it starts in the stream the search was fed, and
-// its eight bytes (the conversion's pattern).
-struct FirstHeader {
-  int64_t start = 0;
-  std::array<uint8_t, 8> pattern{};
-};
-
-enum class FirstHeaderError { kReadFailed, kNone };
-
-enum class TsSearch;  // core/container/TsProbe.h
-// A transport-stream search's outcome as a first-header error: kNotFound is kNone, kReadFailed
-// is kReadFailed; nullopt for kFound.
-std::optional<FirstHeaderError> FirstHeaderErrorOf(TsSearch search);
-
 class ContainerWalker {
 public:
   explicit ContainerWalker(ByteSource& source) : source_(source) {}
@@ -99,18 +76,6 @@ public:
   ContainerWalker& operator=(const ContainerWalker&) = delete;
 
   virtual ContainerKind kind() const = 0;
-
-  // The first sequence header within `window` of the video stream. This default searches the
-  // file's own bytes from position 0 (right for containers whose headers lie whole in the file
-  // within the window: program and bare streams); a walker whose video is split over packets
-  // feeds a SequenceHeaderFinder its payload instead.
-  virtual Expected<FirstHeader, FirstHeaderError> FindFirstHeader(
-      const SequenceHeaderWindow& window);
-
-  // The first whole SPS of an H.264 video stream within its first `limit` bytes. This default
-  // searches the file's own bytes from position 0 (a bare stream); the transport stream's walker
-  // searches its video payload in its head instead.
-  virtual Expected<FirstSps, FirstHeaderError> FindFirstSps(uint64_t limit);
 
   // Walks the whole file from position 0, handing its video to `sink`.
   virtual WalkResult Walk(PayloadSink& sink) = 0;
@@ -124,10 +89,6 @@ protected:
   ByteSource& source_;
 };
 
-// The file's first sequence header within `window`, searched over the file's own bytes.
-Expected<FirstHeader, FirstHeaderError> FindFirstHeaderInFile(ByteSource& source,
-                                                              const SequenceHeaderWindow& window);
-
 // The walker of a program stream: packs and packets; the payload of stream 0xE0 is the video.
 std::unique_ptr<ContainerWalker> MakeProgramStreamWalker(ByteSource& source,
                                                          const WalkOptions& options);
@@ -137,30 +98,5 @@ std::unique_ptr<ContainerWalker> MakeBareStreamWalker(ByteSource& source);
 // over packet by packet, with a discontinuity wherever bytes of it are missing.
 std::unique_ptr<ContainerWalker> MakeTransportStreamWalker(ByteSource& source,
                                                            const TsVideoStream& stream);
-
-// The video a walker hands on.
-enum class VideoCodec {
-  kMpegVideo,  // MPEG-1 or MPEG-2: sequence headers
-  kAvc,        // H.264: sequence parameter sets
-};
-
-// A file made ready to walk: its walker, its video and the pattern the conversion matches (the
-// first sequence header, or the first SPS).
-struct OpenedContainer {
-  std::unique_ptr<ContainerWalker> walker;
-  VideoCodec codec = VideoCodec::kMpegVideo;
-  FirstHeader first_header;  // kMpegVideo
-  FirstSps first_sps;        // kAvc
-};
-
-// Recognises the container of the file behind `source` and finds its first sequence header in
-// the conversion's window. A transport stream (DetectTransportStreamFile) is told first; its
-// first header (or, for H.264 video, its first SPS) is the video stream's, looked for in its first
-// 4 MiB (kNone also when it holds no video to follow). Otherwise a file whose first sequence header
-// starts at byte 0 is a bare stream, any other a program stream; a file with no sequence header in
-// the window that begins as an H.264 byte stream (BeginsAsAvcStream) and holds a whole SPS within
-// it is a bare H.264 stream.
-Expected<OpenedContainer, FirstHeaderError> OpenContainer(ByteSource& source,
-                                                          const WalkOptions& options);
 
 }  // namespace quadrel

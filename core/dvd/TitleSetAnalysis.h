@@ -30,10 +30,10 @@ struct TitleSetAnalysis {
   bool ok() const { return opened && status == AnalysisStatus::kOk; }
 };
 
-// Opens every title VOB of `set` for reading and writing (OpenWithRetry with `hooks`) and
-// analyses it; stops at the first that does not open or, for the first title VOB, is no MPEG
-// video with a sequence header (later ones need none within their head: they may begin inside
-// a group of pictures).
+// Opens every title VOB of `set` as hooks.access says, for reading and writing unless told
+// otherwise (OpenWithRetry with `hooks`), and analyses it; stops at the first that does not open
+// or, for the first title VOB, is no MPEG video with a sequence header (later ones need none
+// within their head: they may begin inside a group of pictures).
 TitleSetAnalysis AnalyzeTitleSet(const TitleSet& set, const OpenHooks& hooks);
 
 // The MPEG-2 aspect codes that mean something on a DVD-Video disc, and the display aspect of the

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
+#include "core/ChangeWriter.h"
 #include "core/ProgressText.h"
 #include "core/dvd/IfoLayout.h"
 #include "core/dvd/TitleSetAnalysis.h"
@@ -100,6 +102,7 @@ TitleSetFileResult ConvertTitleVob(const std::string& vob, const std::string& si
   });
   result.fail_position = conversion.fail_position;
   result.backup_path = conversion.backup_path;
+  result.headers_changed = conversion.headers_changed;
   pattern = conversion.pattern;
   return result;
 }
@@ -120,34 +123,23 @@ std::string RecordPath(const std::string& side_folder, const std::string& path) 
   return JoinPath(side_folder, FileNameOf(path)) + kBackupFileExtension;
 }
 
-// Records byte 0 of the title attributes at `position` of `file`, `former` as it is now, in
-// `backup_path` before it changes: in a new backup file, or added to the file's own one found
-// there. RC_BACKUP_CREATED, RC_BACKUP_APPENDED, RC_DONE (on record already), RC_SIDE_CREATE (not
-// recorded), or BackupRefusal's code for a file there that is not the record of this one.
-int32_t RecordAttributeByte(File& file, uint64_t position, uint8_t former,
-                            const std::string& backup_path) {
-  BackupFileWriter backup;
-  int32_t recorded = RC_BACKUP_CREATED;
-  if (File::NameExists(backup_path)) {
-    const ExistingBackupFile existing =
-        ExistingBackupFile::Check(file, BackupRecord{backup_path, kIfoAspectBits});
-    if (!existing.of_this_video()) {
-      return BackupRefusal(existing.verdict());
-    }
-    RemoveLeftoverBackupTemp(backup_path);
-    if (existing.Holds(position)) {
-      return RC_DONE;  // it keeps the byte from before the first conversion
-    }
-    backup.Continue(existing);
-    recorded = RC_BACKUP_APPENDED;
-  } else if (!backup.Create(backup_path, former)) {
-    return RC_SIDE_CREATE;
+// Prepares `backup` to record byte 0 of the title attributes of `file` (`former` as it is now)
+// in `backup_path`: a new backup file, or the file's own one found there gone on with (a position
+// it holds is not recorded again). RC_BACKUP_CREATED, RC_BACKUP_APPENDED, RC_SIDE_CREATE (not
+// created), or BackupRefusal's code for a file there that is not the record of this one.
+int32_t PrepareRecord(File& file, uint8_t former, const std::string& backup_path,
+                      BackupFileWriter& backup) {
+  if (!File::NameExists(backup_path)) {
+    return backup.Create(backup_path, former) ? RC_BACKUP_CREATED : RC_SIDE_CREATE;
   }
-  backup.AppendPosition(position, former);
-  if (backup.Commit() != 1 || !backup.Finish()) {
-    return RC_SIDE_CREATE;
+  const ExistingBackupFile existing =
+      ExistingBackupFile::Check(file, BackupRecord{backup_path, kIfoAspectBits});
+  if (!existing.of_this_video()) {
+    return BackupRefusal(existing.verdict());
   }
-  return recorded;
+  RemoveLeftoverBackupTemp(backup_path);
+  backup.Continue(existing);
+  return RC_BACKUP_APPENDED;
 }
 
 }  // namespace
@@ -167,18 +159,35 @@ int32_t SetTitleAttributes(const AttributeSite& site, uint8_t display_aspect,
   if (site.position >= file->size() || file->ReadAt(site.position, &former, 1) != 1) {
     return RC_OPEN_FAILED;
   }
-  const uint8_t byte = WithDisplayAspect(former, display_aspect);
-  const int32_t recorded = RecordAttributeByte(*file, site.position, former, backup_path);
-  if (recorded < 0) {
-    return recorded;
+  const FieldChange change{site.position, former, WithDisplayAspect(former, display_aspect),
+                           kIfoAspectBits};
+  BackupFileWriter backup;
+  const int32_t prepared = PrepareRecord(*file, former, backup_path, backup);
+  if (prepared < 0) {
+    return prepared;
   }
-  const bool written = KeepLastWriteTime(*file, keep_last_write_time, [&] {
-    return file->WriteAt(site.position, &byte, 1) && file->Sync();
+  // The byte takes the path of every change: on record before it is written.
+  ChangeWriter writer(*file, &backup, kIfoAspectBits);
+  std::optional<int32_t> failure;
+  const bool synced = KeepLastWriteTime(*file, keep_last_write_time, [&] {
+    writer.Add(std::span<const FieldChange>(&change, 1));
+    failure = writer.Flush();
+    return !failure && file->Sync();
   });
-  if (!written) {
+  const bool finished = backup.Finish();
+  if (failure) {
+    return *failure;
+  }
+  if (!synced) {
     return RC_WRITE_FAILED;
   }
-  return recorded;
+  if (!finished) {
+    return RC_SIDE_CREATE;
+  }
+  if (prepared == RC_BACKUP_APPENDED && backup.positions_written() == 0) {
+    return RC_DONE;  // it held the position already: it keeps the byte from before
+  }
+  return prepared;
 }
 
 std::optional<TitleSetFileResult> CheckTitleSetRecords(const Disc& disc, const TitleSet& set) {
@@ -201,7 +210,7 @@ std::optional<TitleSetFileResult> CheckTitleSetRecords(const Disc& disc, const T
     }
     const int32_t refusal = BackupRefusal(ExistingBackupFile::Check(*file, record).verdict());
     if (refusal != 0) {
-      return TitleSetFileResult{path, refusal, 0, record.path};
+      return TitleSetFileResult{.path = path, .rc = refusal, .backup_path = record.path};
     }
   }
   return std::nullopt;

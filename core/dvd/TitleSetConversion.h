@@ -35,7 +35,8 @@ struct TitleSetFileResult {
   std::string path;
   int32_t rc = RC_DONE;
   uint64_t fail_position = 0;
-  std::string backup_path{};
+  uint64_t headers_changed = 0;  // a title VOB's, as the engine counts them (ConversionJob)
+  std::string backup_path{};     // its backup file
 };
 
 struct TitleSetReports {

@@ -114,6 +114,16 @@ bool File::EntryExists(const std::string& path) {
   return PathExists(path.c_str()) == 0;
 }
 
+std::optional<FileIdentity> File::IdentityOf(const std::string& path) {
+  FileIdentity identity;
+  // Some network shares and file systems give every file the number 0: it tells nothing.
+  if (quadrel::IdentityOf(path.c_str(), identity.volume, identity.index) != 0 ||
+      identity.index == 0) {
+    return std::nullopt;
+  }
+  return identity;
+}
+
 bool File::Remove(const std::string& path) {
   return RemoveFile(path.c_str()) == 0;
 }

@@ -7,11 +7,11 @@
 // beside positioned writes (WriteAt) on another.
 #pragma once
 
+#include <compare>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
-
-#include <memory>
 
 #include "core/base/Expected.h"
 #include "core/io/AccessMode.h"
@@ -21,6 +21,13 @@
 namespace quadrel {
 
 struct LargeFile;
+
+// What tells one file (or folder) from every other on the system: its volume and its number there.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
 
 class File {
 public:
@@ -84,6 +91,10 @@ public:
   static bool Remove(const std::string& path);
   // Renames `from` to `to`, replacing a file of that name. True on success.
   static bool Rename(const std::string& from, const std::string& to);
+  // The identity of the file or folder `path` names, through links: every name of one file (a
+  // hard link, a link, another spelling of the path) gives the same. nullopt when it cannot be
+  // told (no such entry, or a file system that numbers no file).
+  static std::optional<FileIdentity> IdentityOf(const std::string& path);
   // Puts the folder holding `path` (its entries: creations, renames, removals) on the storage
   // device. True on success, also where the platform does this with the rename itself.
   static bool SyncFolderOf(const std::string& path);

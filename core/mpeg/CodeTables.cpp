@@ -34,4 +34,18 @@ int32_t AspectCodeFromName(int32_t version_selector, const char* name) {
   return 16;
 }
 
+int32_t AutomaticTarget(int32_t mpeg_version, uint8_t current_aspect) {
+  if (mpeg_version == 1) {
+    return 12;  // the VideoCD 4:3 code
+  }
+  switch (current_aspect) {
+    case 2:
+      return 3;
+    case 3:
+      return 2;
+    default:
+      return current_aspect;
+  }
+}
+
 }  // namespace quadrel

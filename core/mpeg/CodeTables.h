@@ -22,4 +22,9 @@ const NameTable& AspectNameTable(int32_t mpeg_version);
 // (byte for byte, case-sensitive); 16 when no name of that table matches.
 int32_t AspectCodeFromName(int32_t version_selector, const char* name);
 
+// The automatic target of a stream of the given MPEG version whose first sequence header carries
+// `current_aspect`. MPEG-1: always 12 (the VideoCD 4:3 code). MPEG-2: 2 <-> 3, any other code
+// unchanged.
+int32_t AutomaticTarget(int32_t mpeg_version, uint8_t current_aspect);
+
 }  // namespace quadrel

@@ -51,6 +51,8 @@ public:
   // What follows holds for a backup file of this video only.
   // Whether it lists `position` (whose byte it then holds as it was before the first conversion).
   bool Holds(uint64_t position) const;
+  // The positions it lists, ascending.
+  const std::vector<uint64_t>& held() const { return held_; }
   // Its first line's byte, and the bytes of its whole lines (where appended lines go).
   uint8_t first_byte() const { return first_byte_; }
   uint64_t length() const { return length_; }

@@ -1,5 +1,6 @@
 #include "core/undo/SideFiles.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -69,26 +70,6 @@ std::optional<std::string> BuildSideFilePath(const std::string& video_path) {
     return std::nullopt;  // ".ext" alone would name a side file in the working folder
   }
   return video_path.substr(0, end);
-}
-
-std::string FormatHeaderListLine(uint64_t position, const std::array<uint8_t, 4>& header_bytes,
-                                 std::span<const uint8_t> buffer_bytes) {
-  const bool agree =
-      buffer_bytes.size() == 4 && std::memcmp(buffer_bytes.data(), header_bytes.data(), 4) == 0;
-  char line[96];
-  std::snprintf(line, sizeof line, "%12" PRIu64 " %08" PRIx64 " %02x %02x %02x %02x (%s)", position,
-                position, header_bytes[0], header_bytes[1], header_bytes[2], header_bytes[3],
-                agree ? "-" : "*");
-  return line;
-}
-
-std::string FormatParameterSetListLine(uint64_t position, std::optional<uint8_t> aspect_ratio_idc,
-                                       const std::string& aspect_name) {
-  char line[128];
-  const std::string value = aspect_ratio_idc ? std::to_string(*aspect_ratio_idc) : "-";
-  std::snprintf(line, sizeof line, "%12" PRIu64 " %08" PRIx64 " %3s %s", position, position,
-                value.c_str(), aspect_name.c_str());
-  return line;
 }
 
 // --- BackupFileWriter ---------------------------------------------------------------------------
@@ -170,6 +151,7 @@ bool BackupFileWriter::Continue(const ExistingBackupFile& existing) {
   file_ = File();
   Begin(existing.path(), existing.first_byte(), /*appending=*/true);
   length_ = existing.length();
+  held_ = existing.held();
   return true;
 }
 
@@ -184,6 +166,7 @@ void BackupFileWriter::Begin(const std::string& path, uint8_t first_byte, bool a
   broken_ = false;
   positions_ = 0;
   length_ = 0;
+  held_.clear();
   queued_.clear();
   queued_count_ = 0;
 }
@@ -219,6 +202,22 @@ void BackupFileWriter::AppendPosition(uint64_t position, uint8_t former_byte,
   }
   queued_ += kSideFileLineEnd;
   ++queued_count_;
+}
+
+bool BackupFileWriter::Append(const FieldChange& change, std::optional<uint8_t> implied_mask) {
+  if (Holds(change.position)) {
+    return false;
+  }
+  if (implied_mask && change.mask == *implied_mask) {
+    AppendPosition(change.position, change.former);
+  } else {
+    AppendPosition(change.position, change.former, change.mask);
+  }
+  return true;
+}
+
+bool BackupFileWriter::Holds(uint64_t position) const {
+  return std::binary_search(held_.begin(), held_.end(), position);
 }
 
 size_t BackupFileWriter::KeepWholeLines(const std::string& lines, uint32_t written) {

@@ -15,6 +15,7 @@
 
 #include "core/base/Expected.h"
 #include "core/io/File.h"
+#include "core/media/FieldChange.h"
 
 namespace quadrel {
 
@@ -23,10 +24,6 @@ class ExistingBackupFile;
 inline constexpr const char* kBackupFileExtension = ".ini";
 inline constexpr const char* kHeaderListFileExtension = ".txt";
 inline constexpr const char* kSideFileLineEnd = "\r\n";
-// The header list file's titles (after the video's path in its first line).
-inline constexpr const char* kSequenceHeaderListTitle = "sequence header list";
-inline constexpr const char* kParameterSetListTitle = "sequence parameter set list";
-
 // The video's path without the extension of its file-name part (directory + base name); the
 // caller appends ".ini" or ".txt". The file name is what follows the last '/' (on Windows the
 // last '\\' or '/', or the drive's colon); its extension runs from its last '.' to the end, and
@@ -34,22 +31,6 @@ inline constexpr const char* kParameterSetListTitle = "sequence parameter set li
 // path ending in a separator, a path holding a NUL byte, or a bare ".ext" with no directory
 // (which would name a side file in the working folder).
 std::optional<std::string> BuildSideFilePath(const std::string& video_path);
-
-// One line of the header list file, without its line end:
-// "%12llu %08llx %02x %02x %02x %02x (%s)" with the position of the header's byte 7 in decimal
-// and hexadecimal, the header bytes 4-7 (byte 7 as found), and "-" when those four bytes equal
-// `buffer_bytes`, the bytes of the engine's current buffer that end at the matched byte, or "*"
-// when they differ or fewer than four such bytes are in that buffer (a header split between two
-// payloads or blocks).
-std::string FormatHeaderListLine(uint64_t position, const std::array<uint8_t, 4>& header_bytes,
-                                 std::span<const uint8_t> buffer_bytes);
-
-// One line of an H.264 header list file, without its line end: "%12llu %08llx %3d %s" with the
-// position of the SPS's aspect field (its first byte) in decimal and hexadecimal, its
-// aspect_ratio_idc and `aspect_name`; "-" in place of the value where the SPS has no aspect field
-// (the position is then that of its NAL header byte).
-std::string FormatParameterSetListLine(uint64_t position, std::optional<uint8_t> aspect_ratio_idc,
-                                       const std::string& aspect_name);
 
 // The name a backup file has until its first positions are on the storage device: the backup
 // file's path plus this.
@@ -89,7 +70,8 @@ public:
   // began, and its first line's byte stands for the byte of a line without its own. The file is
   // opened for writing at the first Commit that has lines, so a run that records nothing new never
   // writes to it; bytes after its last line end (a line a power loss cut short) are cut off then,
-  // and the cut synced, before a line is appended. False when a file is open already.
+  // and the cut synced, before a line is appended. The positions it holds are never recorded
+  // again (Append). False when a file is open already.
   bool Continue(const ExistingBackupFile& existing);
 
   // Queues the line of one changed byte: its position, and `former_byte` (the byte found there
@@ -98,6 +80,14 @@ public:
   // Nothing reaches the file before Commit.
   void AppendPosition(uint64_t position, uint8_t former_byte,
                       std::optional<uint8_t> field_mask = std::nullopt);
+  // Queues the line of `change`: a line of one or two numbers (AppendPosition without a mask)
+  // when its bits are those the file's kind stands for (`implied_mask`: a sequence header's aspect
+  // code for a video's backup file, the video attributes' aspect for a disc's information file),
+  // else one of three numbers that names them. Nothing is queued for a position the file gone on
+  // with holds already (it keeps the byte from before the first conversion): whether a line was.
+  bool Append(const FieldChange& change, std::optional<uint8_t> implied_mask);
+  // Whether the file gone on with (Continue) held `position` before this run.
+  bool Holds(uint64_t position) const;
 
   // Lines queued and not committed yet.
   struct Lines {
@@ -145,12 +135,13 @@ private:
   bool open_ = false;
   bool published_ = false;  // renamed to its own name, folder synced
   bool removed_ = false;
-  bool broken_ = false;     // a commit failed: nothing more is recorded
-  bool appending_ = false;  // Continue's file: opened for writing at the first commit
-  uint8_t first_byte_ = 0;  // the first line's byte
-  uint64_t positions_ = 0;  // positions on the storage device
-  uint64_t length_ = 0;     // bytes of the whole lines written
-  std::string queued_;      // the queued lines, line ends included
+  bool broken_ = false;         // a commit failed: nothing more is recorded
+  bool appending_ = false;      // Continue's file: opened for writing at the first commit
+  uint8_t first_byte_ = 0;      // the first line's byte
+  uint64_t positions_ = 0;      // positions on the storage device
+  uint64_t length_ = 0;         // bytes of the whole lines written
+  std::vector<uint64_t> held_;  // Continue's file: the positions it held, ascending
+  std::string queued_;          // the queued lines, line ends included
   size_t queued_count_ = 0;
 };
 
@@ -211,8 +202,7 @@ public:
   HeaderListWriter& operator=(const HeaderListWriter&) = delete;
 
   // Creates `path` (replacing a file of that name) and writes the first line. False on failure.
-  bool Create(const std::string& path, const std::string& video_path,
-              const char* title = kSequenceHeaderListTitle);
+  bool Create(const std::string& path, const std::string& video_path, const char* title);
   // Appends `line` and a line end. True when all of it was written.
   bool AppendLine(const std::string& line);
   // Closes the file. Idempotent.

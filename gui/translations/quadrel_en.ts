@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
 <context>
+    <name>AboutBox</name>
+    <message>
+        <source>バージョン情報</source>
+        <translation>Version information</translation>
+    </message>
+    <message>
+        <source>MPEGファイルのアスペクト比を書き換えます</source>
+        <translation>Rewrites the aspect ratio of MPEG files</translation>
+    </message>
+</context>
+<context>
     <name>FileIntake</name>
     <message>
         <source>%s 何らかの原因で、読み書きができない状態です(%d)
@@ -150,6 +161,113 @@
     <message>
         <source>自動の変換先がありません(%sに近いアスペクトがありません)</source>
         <translation>No automatic target (no aspect near %s)</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>アスペクト比を選択してください</source>
+        <translation>Choose the aspect ratio</translation>
+    </message>
+    <message>
+        <source>MPEG-1 VideoCD 4:3に変換</source>
+        <translation>MPEG-1: to VideoCD 4:3</translation>
+    </message>
+    <message>
+        <source>MPEG-2: 4:3&lt;-&gt;16:9を自動で決めます。</source>
+        <translation>MPEG-2: 4:3&lt;-&gt;16:9, chosen automatically.</translation>
+    </message>
+    <message>
+        <source>ヘッダーを範囲検索する(%d)(&amp;S)</source>
+        <translation>&amp;Search an area for headers (%d)</translation>
+    </message>
+    <message>
+        <source>%sに書き込めません</source>
+        <translation>Cannot write to %s</translation>
+    </message>
+    <message>
+        <source>状況</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>ファイル名</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>パス名</source>
+        <translation>Path</translation>
+    </message>
+    <message>
+        <source>Aspect(元)</source>
+        <translation>Aspect from</translation>
+    </message>
+    <message>
+        <source>Aspect(先)</source>
+        <translation>Aspect to</translation>
+    </message>
+    <message>
+        <source>MPEG情報</source>
+        <translation>MPEG information</translation>
+    </message>
+    <message>
+        <source>自動</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>手動</source>
+        <translation>Manual</translation>
+    </message>
+    <message>
+        <source>実行(&amp;E)</source>
+        <translation>&amp;Execute</translation>
+    </message>
+    <message>
+        <source>復元(&amp;B)</source>
+        <translation>&amp;Restore</translation>
+    </message>
+    <message>
+        <source>変更(&amp;C)</source>
+        <translation>&amp;Change</translation>
+    </message>
+    <message>
+        <source>モード切替(&amp;M)</source>
+        <translation>Switch &amp;mode</translation>
+    </message>
+    <message>
+        <source>設定(&amp;S)</source>
+        <translation>&amp;Settings</translation>
+    </message>
+    <message>
+        <source>更新日時を保持する(&amp;K)</source>
+        <translation>&amp;Keep the last-write time</translation>
+    </message>
+    <message>
+        <source>ヘッダーを範囲検索する(&amp;S)</source>
+        <translation>&amp;Search an area for headers</translation>
+    </message>
+    <message>
+        <source>ヘルプ(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>バージョン情報(&amp;V)</source>
+        <translation>&amp;Version information</translation>
+    </message>
+    <message>
+        <source>ヘルプ</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>ウィンドウ(&amp;W)</source>
+        <translation>&amp;Window</translation>
+    </message>
+    <message>
+        <source>移動(&amp;M)</source>
+        <translation>&amp;Move</translation>
+    </message>
+    <message>
+        <source>左上に移動</source>
+        <translation>Move to the top left</translation>
     </message>
 </context>
 <context>
@@ -328,125 +446,7 @@
     </message>
 </context>
 <context>
-    <name>quadrel::gui::TAboutBox</name>
-    <message>
-        <source>バージョン情報</source>
-        <translation>Version information</translation>
-    </message>
-    <message>
-        <source>MPEGファイルのアスペクト比を書き換えます</source>
-        <translation>Rewrites the aspect ratio of MPEG files</translation>
-    </message>
-</context>
-<context>
-    <name>quadrel::gui::TForm1</name>
-    <message>
-        <source>アスペクト比を選択してください</source>
-        <translation>Choose the aspect ratio</translation>
-    </message>
-    <message>
-        <source>MPEG-1 VideoCD 4:3に変換</source>
-        <translation>MPEG-1: to VideoCD 4:3</translation>
-    </message>
-    <message>
-        <source>MPEG-2: 4:3&lt;-&gt;16:9を自動で決めます。</source>
-        <translation>MPEG-2: 4:3&lt;-&gt;16:9, chosen automatically.</translation>
-    </message>
-    <message>
-        <source>ヘッダーを範囲検索する(%1)(&amp;S)</source>
-        <translation>&amp;Search an area for headers (%1)</translation>
-    </message>
-    <message>
-        <source>%1に書き込めません</source>
-        <translation>Cannot write to %1</translation>
-    </message>
-    <message>
-        <source>状況</source>
-        <translation>Status</translation>
-    </message>
-    <message>
-        <source>ファイル名</source>
-        <translation>File name</translation>
-    </message>
-    <message>
-        <source>パス名</source>
-        <translation>Path</translation>
-    </message>
-    <message>
-        <source>Aspect(元)</source>
-        <translation>Aspect from</translation>
-    </message>
-    <message>
-        <source>Aspect(先)</source>
-        <translation>Aspect to</translation>
-    </message>
-    <message>
-        <source>MPEG情報</source>
-        <translation>MPEG information</translation>
-    </message>
-    <message>
-        <source>自動</source>
-        <translation>Auto</translation>
-    </message>
-    <message>
-        <source>手動</source>
-        <translation>Manual</translation>
-    </message>
-    <message>
-        <source>実行(&amp;E)</source>
-        <translation>&amp;Execute</translation>
-    </message>
-    <message>
-        <source>復元(&amp;B)</source>
-        <translation>&amp;Restore</translation>
-    </message>
-    <message>
-        <source>変更(&amp;C)</source>
-        <translation>&amp;Change</translation>
-    </message>
-    <message>
-        <source>モード切替(&amp;M)</source>
-        <translation>Switch &amp;mode</translation>
-    </message>
-    <message>
-        <source>設定(&amp;S)</source>
-        <translation>&amp;Settings</translation>
-    </message>
-    <message>
-        <source>更新日時を保持する(&amp;K)</source>
-        <translation>&amp;Keep the last-write time</translation>
-    </message>
-    <message>
-        <source>ヘッダーを範囲検索する(&amp;S)</source>
-        <translation>&amp;Search an area for headers</translation>
-    </message>
-    <message>
-        <source>ヘルプ(&amp;H)</source>
-        <translation>&amp;Help</translation>
-    </message>
-    <message>
-        <source>バージョン情報(&amp;V)</source>
-        <translation>&amp;Version information</translation>
-    </message>
-    <message>
-        <source>ヘルプ</source>
-        <translation>Help</translation>
-    </message>
-    <message>
-        <source>ウィンドウ(&amp;W)</source>
-        <translation>&amp;Window</translation>
-    </message>
-    <message>
-        <source>移動(&amp;M)</source>
-        <translation>&amp;Move</translation>
-    </message>
-    <message>
-        <source>左上に移動</source>
-        <translation>Move to the top left</translation>
-    </message>
-</context>
-<context>
-    <name>quadrel::gui::TForm2</name>
+    <name>ResultWindow</name>
     <message>
         <source>処理結果</source>
         <translation>Results</translation>

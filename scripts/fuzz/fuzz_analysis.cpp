@@ -90,7 +90,7 @@ void Analyze(const uint8_t* data, size_t size) {
       analysis.stream_kind != "TS" && analysis.stream_kind != "M2TS") {
     fuzz::Violation("stream kind " + analysis.stream_kind);
   }
-  if (analysis.is_avc) {
+  if (analysis.video.scheme == AspectScheme::kTableE1) {
     // aspect_ratio_idc is any byte; the automatic target is the current value or one of table
     // E-1.
     if (analysis.automatic_target != analysis.current_aspect &&

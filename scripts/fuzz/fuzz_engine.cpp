@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/Engine.h"
-#include "core/container/Walker.h"
+#include "core/Pairing.h"
 #include "core/io/ByteSource.h"
 #include "core/io/File.h"
 #include "core/undo/SideFiles.h"
@@ -55,7 +55,7 @@ private:
 constexpr size_t kBlockSizes[] = {kDefaultReadBlockSize, 65535, 4096, 7};
 constexpr size_t kWindowSizes[] = {kDefaultMapWindowSize, 4096, 65536, 0};
 
-// Whether the engine takes the video of the file for H.264: as the container layer opens it.
+// Whether the engine takes the video of the file for H.264: as the conversion opens it.
 bool TakenForAvc(const std::string& path) {
   auto file = File::Open(path, AccessMode::kRead);
   if (!file) {
@@ -65,8 +65,8 @@ bool TakenForAvc(const std::string& path) {
   if (!source.Allocate()) {
     return false;
   }
-  const auto opened = OpenContainer(source, {});
-  return opened && opened->codec == VideoCodec::kAvc;
+  const auto opened = OpenVideo(source, {});
+  return opened && opened->video->declaration_kind() == DeclarationKind::kParameterSet;
 }
 
 }  // namespace

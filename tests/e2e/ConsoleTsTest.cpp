@@ -122,6 +122,12 @@ TEST_F(ConsoleTs, RefusesTransportStreamsWithoutVideoItCanRead) {
   TsBuilder hevc;  // built, for when FFmpeg has no HEVC encoder
   hevc.Pat({{1, 0x1000}}).Pmt(0x1000, 1, 0x100, {{0x24, 0x100}});
   hevc.Pes(0x100, Concat({{0x00, 0x00, 0x00, 0x01, 0x46, 0x01}, PictureData(2000)}));
+  TsBuilder mpeg4;  // MPEG-4 Part 2: its group-of-VOP start code reads as a sequence header's
+  mpeg4.Pat({{1, 0x1000}}).Pmt(0x1000, 1, 0x100, {{0x10, 0x100}});
+  const Bytes group_of_vop = {0x00, 0x00, 0x01, 0xB3, 0x00, 0x10, 0x07, 0x00, 0x00};
+  for (int i = 0; i < 4; ++i) {
+    mpeg4.Pes(0x100, Concat({group_of_vop, PictureData(500)}));
+  }
   TsBuilder other;  // a map that lists no video
   other.Pat({{1, 0x1000}}).Pmt(0x1000, 1, 0x100, {{0x0F, 0x100}});
   other.Pes(0x100, PictureData(2000), 0xC0);
@@ -132,11 +138,15 @@ TEST_F(ConsoleTs, RefusesTransportStreamsWithoutVideoItCanRead) {
   };
   std::vector<Case> cases = {
       {"built HEVC", hevc.bytes(), "HEVCのビデオには対応していません\n"},
+      {"built MPEG-4", mpeg4.bytes(), "MPEG-4のビデオには対応していません\n"},
       {"no video", other.bytes(), "MPEG-1/MPEG-2/H.264のビデオがありません\n"},
       {"scrambled", scrambled.bytes(), "ビデオがスクランブルされています\n"},
   };
   if (const std::string sample = SamplePath("ts_hevc.ts"); !sample.empty()) {
     cases.push_back({"FFmpeg's HEVC", ReadFile(sample), "HEVCのビデオには対応していません\n"});
+  }
+  if (const std::string sample = SamplePath("ts_mpeg4.ts"); !sample.empty()) {
+    cases.push_back({"FFmpeg's MPEG-4", ReadFile(sample), "MPEG-4のビデオには対応していません\n"});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

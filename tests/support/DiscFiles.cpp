@@ -102,9 +102,13 @@ std::vector<LsdvdTitle> Lsdvd(const std::string& root) {
 }
 
 std::string FfprobeDisplayAspect(const std::string& path) {
-  const ProcessResult run = RunProcess(
-      kFfprobeProgram, {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                        "stream=display_aspect_ratio", "-of", "default=nw=1:nk=1", path});
+  return FfprobeField(path, "display_aspect_ratio");
+}
+
+std::string FfprobeField(const std::string& path, const std::string& field) {
+  const ProcessResult run =
+      RunProcess(kFfprobeProgram, {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                   "stream=" + field, "-of", "default=nw=1:nk=1", path});
   std::string value = run.output.substr(0, run.output.find('\n'));
   while (!value.empty() && value.back() == '\r') {
     value.pop_back();

@@ -41,5 +41,7 @@ std::vector<LsdvdTitle> Lsdvd(const std::string& root);
 
 // The display aspect ratio FFprobe reads from the video of `path` ("4:3", "16:9").
 std::string FfprobeDisplayAspect(const std::string& path);
+// Any field of FFprobe's first video stream of `path` ("width", "r_frame_rate"), as it prints it.
+std::string FfprobeField(const std::string& path, const std::string& field);
 
 }  // namespace quadrel::test

@@ -1,6 +1,9 @@
-// Folders on POSIX: stat(2), opendir(3), mkdir(2).
+// Folders on POSIX: stat(2), opendir(3), mkdir(2), glob(3).
 #include <dirent.h>
+#include <glob.h>
 #include <sys/stat.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -30,7 +33,15 @@ std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path) {
       continue;
     }
     // The entry's type as its target has it: a link to a folder is a folder.
-    entries.push_back({name, IsFolder(path + "/" + name)});
+    const std::string entry_path = path + "/" + name;
+    FolderEntry found{name};
+    struct stat st {};
+    if (::stat(entry_path.c_str(), &st) == 0) {
+      found.is_folder = S_ISDIR(st.st_mode);
+      found.is_file = S_ISREG(st.st_mode);
+    }
+    found.is_link = ::lstat(entry_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    entries.push_back(found);
     errno = 0;
   }
   if (errno != 0) {
@@ -50,6 +61,17 @@ bool MakeFolder(const std::string& path) {
     return false;
   }
   return SyncFolderOf(path.c_str()) == 0;
+}
+
+std::vector<std::string> MatchWildcard(const std::string& pattern) {
+  glob_t matches{};
+  std::vector<std::string> paths;
+  if (::glob(pattern.c_str(), GLOB_NOSORT, nullptr, &matches) == 0) {
+    paths.assign(matches.gl_pathv, matches.gl_pathv + matches.gl_pathc);
+  }
+  ::globfree(&matches);
+  std::sort(paths.begin(), paths.end());
+  return paths;
 }
 
 }  // namespace quadrel

@@ -71,6 +71,10 @@ int PathExists(const char* path);
 // characters in the name are taken as they stand ("clip[1].ini" never matches "clip1.ini").
 int NameExists(const char* path);
 
+// The volume and the number on it of the file or folder `path` names, through links. 0 on
+// success, 1 when there is no such entry or it cannot be asked.
+int IdentityOf(const char* path, uint64_t& volume, uint64_t& index);
+
 // The last-write time, 0 on success, 1 on failure. Only the last-write time; creation and access
 // times are untouched.
 int GetLastWriteTime(const LargeFile& file, FileTime& time);

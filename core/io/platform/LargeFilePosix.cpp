@@ -235,6 +235,16 @@ int NameExists(const char* path) {
   return ::lstat(path, &st) == 0 ? 0 : 1;
 }
 
+int IdentityOf(const char* path, uint64_t& volume, uint64_t& index) {
+  struct stat st {};
+  if (::stat(path, &st) != 0) {
+    return 1;
+  }
+  volume = static_cast<uint64_t>(st.st_dev);
+  index = static_cast<uint64_t>(st.st_ino);
+  return 0;
+}
+
 int Create(LargeFile& file, const char* path) {
   file.handle = kInvalidHandle;
   if (Faulted(FileOp::kCreate, path)) {

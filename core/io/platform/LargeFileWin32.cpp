@@ -1,6 +1,6 @@
-// LargeFile on Windows: KERNEL32's CreateFileA, SetFilePointer, GetFileSizeEx, ReadFile, WriteFile,
-// CloseHandle, FindFirstFileA, FormatMessageW. Paths are in the ANSI code page, as the programs
-// receive them.
+// LargeFile on Windows: KERNEL32's CreateFileW, SetFilePointer, GetFileSizeEx, ReadFile, WriteFile,
+// CloseHandle, FindFirstFileW, FormatMessageW. Paths come as UTF-8 and go to the W functions
+// (WidePath.h), so any name works, however long and whatever its script.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -11,6 +11,7 @@
 
 #include "core/io/platform/FileFaults.h"
 #include "core/io/platform/LargeFile.h"
+#include "core/io/platform/WidePath.h"
 
 namespace quadrel {
 namespace {
@@ -57,12 +58,13 @@ int Open(LargeFile& file, const char* path, AccessMode mode, FileError* error) {
   }
   const DWORD access = mode == AccessMode::kRead ? GENERIC_READ : (GENERIC_READ | GENERIC_WRITE);
   // OPEN_EXISTING never creates a file; without FILE_FLAG_BACKUP_SEMANTICS a directory fails too.
-  HANDLE handle = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  const std::wstring wide = WidePath(path);
+  HANDLE handle = CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     // A directory is refused as "access denied"; say what it is instead.
-    const DWORD attributes = GetFileAttributesA(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       return NotRegular(error);
@@ -238,8 +240,8 @@ int Close(LargeFile& file) {
 }
 
 int PathExists(const char* path) {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA(path, &found);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(WidePath(path).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     return 1;
   }
@@ -252,7 +254,26 @@ int NameExists(const char* path) {
   if (std::strpbrk(path, "*?") != nullptr) {
     return 1;
   }
-  return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES ? 0 : 1;
+  return GetFileAttributesW(WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES ? 0 : 1;
+}
+
+int IdentityOf(const char* path, uint64_t& volume, uint64_t& index) {
+  // No access asked: the handle only reads the file's record. BACKUP_SEMANTICS opens a folder.
+  HANDLE handle =
+      CreateFileW(WidePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return 1;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  const BOOL known = GetFileInformationByHandle(handle, &information);
+  CloseHandle(handle);
+  if (!known) {
+    return 1;
+  }
+  volume = information.dwVolumeSerialNumber;
+  index = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+  return 0;
 }
 
 int Create(LargeFile& file, const char* path) {
@@ -262,9 +283,9 @@ int Create(LargeFile& file, const char* path) {
   }
   // FILE_SHARE_DELETE: a backup file is written under a temporary name and renamed into place
   // while it is open.
-  HANDLE handle =
-      CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return 1;
   }
@@ -291,7 +312,7 @@ int RemoveFile(const char* path) {
   if (Faulted(FileOp::kRemove, path)) {
     return 1;
   }
-  if (!DeleteFileA(path)) {
+  if (!DeleteFileW(WidePath(path).c_str())) {
     return 1;
   }
   RecordByName(FileOp::kRemove, path);
@@ -303,7 +324,8 @@ int RenameFile(const char* from, const char* to) {
     return 1;
   }
   // WRITE_THROUGH: the call returns once the rename is on the disk, so the folder needs no sync.
-  if (!MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return 1;
   }
   RecordByName(FileOp::kRename, from, to);

@@ -43,6 +43,53 @@ TEST(CommandLine, ScanStopsAtTheFirstExistingEntry) {
   EXPECT_EQ(e.echoed, std::vector<char>{'l'});
 }
 
+// After the first file every argument is a file, existing or not, except one that begins with '-'
+// and names nothing: an option given too late, which is never applied.
+TEST(CommandLine, FilesAfterTheFirstOne) {
+  const CommandLine a = Scan({"-l", "nothing", "a.mpg", "-o3", "missing.mpg", "-lfile", "b.mpg"},
+                             {"a.mpg", "b.mpg", "-lfile"});
+  EXPECT_EQ(a.file_name, "a.mpg");
+  EXPECT_EQ(a.files, (std::vector<std::string>{"a.mpg", "missing.mpg", "-lfile", "b.mpg"}));
+  EXPECT_EQ(a.late_options, std::vector<std::string>{"-o3"});
+  EXPECT_TRUE(a.list_mode);
+  EXPECT_TRUE(a.aspect_option.empty());
+  EXPECT_EQ(a.echoed, std::vector<char>{'l'});
+
+  const CommandLine b = Scan({"-l", "nothing"}, {});
+  EXPECT_TRUE(b.files.empty());
+  EXPECT_TRUE(b.late_options.empty());
+}
+
+// -i, -R and --json count wherever they stand (as the long options do); files after --restore
+// are restored too, those before it are not.
+TEST(CommandLine, OptionsTakenAnywhere) {
+  std::vector<const char*> argv = {"quadrelcmd", "a.mpg", "-R", "--restore", "b.mpg",
+                                   "-i",         "c.mpg", "-l", "--json",    "--restore=d.mpg",
+                                   "-Rx"};
+  const LongOptions options = ScanLongOptions(static_cast<int>(argv.size()), argv.data());
+  EXPECT_TRUE(options.info);
+  EXPECT_TRUE(options.recursive);
+  EXPECT_TRUE(options.json);
+  EXPECT_EQ(options.restore_path, "b.mpg");
+  EXPECT_EQ(options.restore_files, (std::vector<std::string>{"b.mpg", "c.mpg", "d.mpg"}));
+  EXPECT_EQ(std::vector<std::string>(options.rest.begin() + 1, options.rest.end()),
+            (std::vector<std::string>{"a.mpg", "c.mpg", "-l", "-Rx"}));
+
+  // An option taken anywhere is no file name for "--restore" before it.
+  std::vector<const char*> walk = {"quadrelcmd", "--restore", "-R", "dir", "other"};
+  const LongOptions restore = ScanLongOptions(static_cast<int>(walk.size()), walk.data());
+  EXPECT_TRUE(restore.recursive);
+  EXPECT_EQ(restore.restore_path, "");
+  EXPECT_EQ(restore.restore_files, (std::vector<std::string>{"dir", "other"}));
+
+  std::vector<const char*> plain = {"quadrelcmd", "--info", "--recursive", "clip.mpg"};
+  const LongOptions words = ScanLongOptions(static_cast<int>(plain.size()), plain.data());
+  EXPECT_TRUE(words.info);
+  EXPECT_TRUE(words.recursive);
+  EXPECT_FALSE(words.json);
+  EXPECT_TRUE(words.restore_files.empty());
+}
+
 TEST(CommandLine, AspectNumber) {
   struct Case {
     const char* text;

@@ -18,46 +18,10 @@
 #include "core/io/platform/LargeFile.h"
 #include "tests/support/FaultPlan.h"
 #include "tests/support/TestFiles.h"
+#include "tests/unit/cli/ConsoleInProcess.h"
 
 namespace quadrel::cli {
 namespace {
-
-struct Captured {
-  int exit_code;
-  std::string text;  // UTF-8
-};
-
-// The exit code and the bytes written; the engine reads the video as `read` says.
-std::pair<int, std::string> RunInProcessRaw(std::vector<std::string> args,
-                                            const RunOptions& read = {}) {
-  args.insert(args.begin(), "quadrelcmd");
-  std::vector<const char*> argv;
-  for (const std::string& arg : args)
-    argv.push_back(arg.c_str());
-  char* buffer = nullptr;
-  size_t size = 0;
-  std::FILE* out = open_memstream(&buffer, &size);
-  int exit_code;
-  {
-    Console console(out, /*terminal=*/false);
-    RunOptions options = read;
-    options.open_wait_ms = 0;
-    exit_code = RunProgram(static_cast<int>(argv.size()), argv.data(), console, options);
-  }
-  std::fclose(out);
-  std::string bytes(buffer, size);
-  std::free(buffer);
-  return {exit_code, std::move(bytes)};
-}
-
-// The exit code and the text of a run whose output is code page 932.
-Captured RunInProcess(std::vector<std::string> args, const RunOptions& read = {}) {
-  auto [exit_code, bytes] = RunInProcessRaw(std::move(args), read);
-  return {exit_code, test::FromCp932(bytes)};
-}
-
-const std::string kBanner =
-    "\n-------------------------------------------------\nQuadrel CUI版 v0.51\n";
 
 // Opens fail with the code set by SetFileFaultCode while this is the fault hook.
 bool FailEveryOpen(FileOp op) {

@@ -62,17 +62,17 @@ TEST_P(AnalysisSamples, MatchesWhatTheEncoderWasAskedFor) {
   file->Close();
   ASSERT_EQ(status, AnalysisStatus::kOk);
 
-  const SequenceHeaderFields& header = analysis.probe.info.sequence_header;
+  const VideoDescription& video = analysis.video;
   EXPECT_EQ(analysis.mpeg_version, s.mpeg_version);
-  EXPECT_EQ(header.horizontal_size, s.width);
-  EXPECT_EQ(header.vertical_size, s.height);
-  EXPECT_STREQ(kFrameRateNames[header.frame_rate_code], s.frame_rate);
+  EXPECT_EQ(video.width, static_cast<uint32_t>(s.width));
+  EXPECT_EQ(video.height, static_cast<uint32_t>(s.height));
+  EXPECT_EQ(video.frame_rate, s.frame_rate);
   EXPECT_EQ(analysis.current_aspect, s.aspect);
   EXPECT_EQ(analysis.stream_kind, s.stream_kind);
   EXPECT_EQ(analysis.automatic_target, s.automatic_target);
   EXPECT_GE(analysis.probe.info.scr_duration, s.min_seconds);
   EXPECT_LE(analysis.probe.info.scr_duration, s.max_seconds);
-  EXPECT_GT(header.bit_rate_value, 0);
+  EXPECT_GT(video.bit_rate.value_or(0), 0u);
   // The tail ends where the data ends, before any zero padding.
   EXPECT_EQ(analysis.tail_offset + analysis.tail_length,
             static_cast<int64_t>(analysis.file_size - analysis.trailing_zeros));

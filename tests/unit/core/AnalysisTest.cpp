@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/io/platform/LargeFile.h"
+#include "core/mpeg/MpegVideoStream.h"
 #include "tests/support/TestFiles.h"
 
 namespace quadrel {
@@ -254,11 +255,12 @@ TEST(InformationLine, BothForms) {
   FileAnalysis analysis;
   analysis.mpeg_version = 1;
   analysis.file_size = 4294967296;
-  SequenceHeaderFields& header = analysis.probe.info.sequence_header;
+  SequenceHeaderFields header;
   header.horizontal_size = 352;
   header.vertical_size = 240;
   header.frame_rate_code = 4;
   header.bit_rate_value = 2880;
+  analysis.video = DescribeMpegVideo(header, 1);
   analysis.probe.info.scr_duration = 3723.5;
   EXPECT_EQ(InformationLine(analysis, true),
             "MPEG-1 352x240 29.97fps 1152.00kbps 1:02:03.500 4,294,967,296");
@@ -268,6 +270,7 @@ TEST(InformationLine, BothForms) {
   // A time without text leaves its place empty; a reserved rate code prints its name.
   header.frame_rate_code = 9;
   header.bit_rate_value = 3;
+  analysis.video = DescribeMpegVideo(header, 1);
   analysis.probe.info.scr_duration = -1.0;
   EXPECT_EQ(InformationLine(analysis, false), "352x240 reserved(9)fps 1.20kbps  4,294,967,296");
 }

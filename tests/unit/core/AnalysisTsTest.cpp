@@ -75,7 +75,7 @@ TEST(AnalysisTs, StreamsWithoutReadableMpegVideo) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Analyse(c.bytes).status, c.status);
   }
-  EXPECT_EQ(Analyse(hevc.bytes()).analysis.other_video_type, 0x24);
+  EXPECT_EQ(Analyse(hevc.bytes()).analysis.other_codec, CodecId::kHevc);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST(AvcAnalysis, FirstSpsGivesTheLineAndTheTarget) {
     SCOPED_TRACE(c.what);
     const Analysed a = Analyse(c.bytes);
     ASSERT_EQ(a.status, AnalysisStatus::kOk);
-    EXPECT_TRUE(a.analysis.is_avc);
+    EXPECT_EQ(a.analysis.video.codec, CodecId::kAvc);
     EXPECT_EQ(a.analysis.stream_kind, c.kind);
     EXPECT_EQ(a.analysis.current_aspect, c.current);
     EXPECT_EQ(a.analysis.automatic_target, c.target);
@@ -103,7 +103,7 @@ TEST(AvcAnalysis, WhatIsRefused) {
 
   const Analysed no_entry = Analyse(Stream(full_hd));
   ASSERT_EQ(no_entry.status, AnalysisStatus::kOk);
-  EXPECT_EQ(no_entry.analysis.avc.automatic.kind, avc::AvcTarget::Kind::kNoEntry);
+  EXPECT_EQ(no_entry.analysis.video.automatic.kind, AutomaticChoice::Kind::kNoEntry);
   EXPECT_EQ(no_entry.analysis.automatic_target, 1);
 
   EXPECT_EQ(Analyse(Stream(no_aspect)).status, AnalysisStatus::kNoAspectInfo);
@@ -113,7 +113,7 @@ TEST(AvcAnalysis, WhatIsRefused) {
             AnalysisStatus::kNotMpeg);
   const Analysed mpeg_stream = Analyse(mpeg);
   EXPECT_EQ(mpeg_stream.status, AnalysisStatus::kOk);
-  EXPECT_FALSE(mpeg_stream.analysis.is_avc);
+  EXPECT_EQ(mpeg_stream.analysis.video.codec, CodecId::kMpegVideo);
   EXPECT_EQ(mpeg_stream.analysis.mpeg_version, 1);
 }
 

@@ -187,6 +187,7 @@ TEST_F(AvcEngine, ChangesTheFieldOfEverySpsOfTheFirstOnesSize) {
     const Outcome out = Convert(c.before.bytes, 1);
     EXPECT_EQ(out.rc, RC_BACKUP_CREATED);
     EXPECT_EQ(out.headers_left, 2u);
+    EXPECT_EQ(out.headers_changed, 4u);  // the field across two bytes counts once
     EXPECT_EQ(FirstDifference(c.expected.bytes, out.video), "equal");
     ASSERT_EQ(out.backup, BackupOf(c.before, stream));
 
@@ -199,6 +200,7 @@ TEST_F(AvcEngine, ChangesTheFieldOfEverySpsOfTheFirstOnesSize) {
       EXPECT_EQ(FirstDifference(c.expected.bytes, again.video), "equal");
       EXPECT_EQ(again.backup, out.backup);
       EXPECT_EQ(again.headers_left, out.headers_left);
+      EXPECT_EQ(again.headers_changed, out.headers_changed);
     }
     window_size_ = kDefaultMapWindowSize;
 
@@ -268,6 +270,7 @@ TEST_F(AvcEngine, ListsTheParameterSets) {
   const Built built = AnnexBStream({Hd(14), other_size, Hd(1, 3), no_aspect});
   const Outcome out = Convert(built.bytes, 1, FLAG_LIST_HEADERS);
   EXPECT_EQ(out.rc, RC_DONE);
+  EXPECT_EQ(out.headers_changed, 3u);  // listed: those of the first one's size
   EXPECT_EQ(FirstDifference(built.bytes, out.video), "equal");
   EXPECT_FALSE(out.backup.has_value());
   const auto field = [&](size_t sps) {

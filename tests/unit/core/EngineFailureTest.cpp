@@ -125,6 +125,9 @@ TEST_F(EngineFailureTest, EachFailureLeavesChangesOnRecord) {
     EXPECT_EQ(out.rc, c.rc);
     EXPECT_EQ(out.backup, c.backup);
     EXPECT_EQ(ChangedPositions(stream, out.video), c.changed);
+    if ((c.flags & FLAG_LIST_HEADERS) == 0) {
+      EXPECT_EQ(out.headers_changed, c.changed.size());  // the headers written, no more
+    }
   }
 }
 

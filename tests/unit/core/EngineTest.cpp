@@ -21,6 +21,7 @@ TEST_F(EngineTest, BackupFileExample) {
 
   const Outcome out = Convert(s.bytes(), 3);
   EXPECT_EQ(out.rc, RC_BACKUP_CREATED);
+  EXPECT_EQ(out.headers_changed, 2u);
   EXPECT_EQ(out.backup, "36\r\n2063\r\n4111\r\n");
   EXPECT_EQ(ChangedPositions(s.bytes(), out.video), (std::vector<uint64_t>{2063, 4111}));
   EXPECT_EQ(out.video[2063], 0x34);
@@ -372,6 +373,7 @@ TEST_F(EngineTest, HeaderListMode) {
   const Outcome out = Convert(s.bytes(), 3, FLAG_LIST_HEADERS | FLAG_AREA_SEARCH, 256,
                               kDefaultReadBlockSize, &hooks);
   EXPECT_EQ(out.rc, RC_DONE);
+  EXPECT_EQ(out.headers_changed, 1u);  // listed
   EXPECT_EQ(out.video, s.bytes());
   EXPECT_FALSE(out.backup.has_value());
   char line[64];

@@ -49,6 +49,7 @@ struct Outcome {
   int32_t rc = 0;
   uint64_t fail_position = 0;
   uint64_t headers_left = 0;
+  uint64_t headers_changed = 0;
   Bytes video;
   std::optional<std::string> backup;  // the backup file's text, if there is one
   std::optional<std::string> list;    // the header list file's text, if there is one
@@ -118,6 +119,7 @@ protected:
     outcome.rc = RewriteAspect(job, used, limit, block_size, window_size_);
     outcome.fail_position = job.fail_position;
     outcome.headers_left = job.headers_left;
+    outcome.headers_changed = job.headers_changed;
     outcome.video = ReadFile(video_path_);
     outcome.backup = TextIfThere(BackupPath());
     outcome.list = TextIfThere(ListPath());

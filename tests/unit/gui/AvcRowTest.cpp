@@ -73,16 +73,16 @@ TEST_F(AvcRows, AreListedExecutedAndRestored) {
   const Bytes original_ts = ReadFile(ts);
   const Bytes original_bare = ReadFile(bare);
   List({ts, bare, full_hd});
-  EXPECT_EQ(Row(0)[gui::kColumnVersion], "H.264");
-  EXPECT_EQ(Row(0)[gui::kColumnStream], "TS");
-  EXPECT_EQ(Row(1)[gui::kColumnStream], "ES");
-  EXPECT_EQ(Row(0)[gui::kColumnSourceAspect], "16:9 SAR 4:3(14)");
-  EXPECT_EQ(Row(0)[gui::kColumnTargetAspect], "4:3 SAR 1:1(1)");
-  EXPECT_EQ(Row(1)[gui::kColumnTargetAspect], "16:9 SAR 40:33(5)");
-  EXPECT_EQ(Row(0)[gui::kColumnInformation], "1440x1080 25fps ?kbps 0:00:00.960 1,430,116");
+  EXPECT_EQ(Row(0)[app::kColumnVersion], "H.264");
+  EXPECT_EQ(Row(0)[app::kColumnStream], "TS");
+  EXPECT_EQ(Row(1)[app::kColumnStream], "ES");
+  EXPECT_EQ(Row(0)[app::kColumnSourceAspect], "16:9 SAR 4:3(14)");
+  EXPECT_EQ(Row(0)[app::kColumnTargetAspect], "4:3 SAR 1:1(1)");
+  EXPECT_EQ(Row(1)[app::kColumnTargetAspect], "16:9 SAR 40:33(5)");
+  EXPECT_EQ(Row(0)[app::kColumnInformation], "1440x1080 25fps ?kbps 0:00:00.960 1,430,116");
   EXPECT_EQ(Status(0), Utf8("4:3 SAR 1:1(1)に変換します(0)"));
   EXPECT_EQ(Status(2), Utf8("自動の変換先がありません(4:3に近いアスペクトがありません)"));
-  EXPECT_EQ(Row(2)[gui::kColumnTargetAspect], Row(2)[gui::kColumnSourceAspect]);
+  EXPECT_EQ(Row(2)[app::kColumnTargetAspect], Row(2)[app::kColumnSourceAspect]);
 
   ASSERT_TRUE(ExecuteAll());
   EXPECT_EQ(AspectValuesOf(ts), std::vector<int>(3, 1));
@@ -116,7 +116,7 @@ TEST_F(AvcRows, ManualTargetsAreTableE1WithTheRowsDisplayAspect) {
   for (int i = 0; i < 4; ++i) {
     QTest::keyClick(ComboBox1(*form_), Qt::Key_Down);  // to code 3
   }
-  EXPECT_EQ(Row(0)[gui::kColumnTargetAspect], "1.21:1 SAR 10:11(3)");
+  EXPECT_EQ(Row(0)[app::kColumnTargetAspect], "1.21:1 SAR 10:11(3)");
   ASSERT_TRUE(ExecuteAll());
   EXPECT_EQ(AspectValuesOf(ts), std::vector<int>(3, 3));
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join("|").toStdString();

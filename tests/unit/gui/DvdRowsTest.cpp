@@ -54,21 +54,21 @@ TEST_F(DvdRows, ADroppedDiscBecomesARowPerTitleSet) {
     SCOPED_TRACE(path);
     DropDisc(path);
     const QStringList first = Row(0);
-    EXPECT_EQ(first[gui::kColumnStatus], Utf8("16:9に変換します(0)"));
-    EXPECT_EQ(first[gui::kColumnFileName], "VTS_01");
-    EXPECT_EQ(first[gui::kColumnDirectory], QString::fromStdString(folder_ + "/"));
-    EXPECT_EQ(first[gui::kColumnVersion], "2");
-    EXPECT_EQ(first[gui::kColumnSourceAspect], "4:3");
-    EXPECT_EQ(first[gui::kColumnTargetAspect], "16:9");
+    EXPECT_EQ(first[app::kColumnStatus], Utf8("16:9に変換します(0)"));
+    EXPECT_EQ(first[app::kColumnFileName], "VTS_01");
+    EXPECT_EQ(first[app::kColumnDirectory], QString::fromStdString(folder_ + "/"));
+    EXPECT_EQ(first[app::kColumnVersion], "2");
+    EXPECT_EQ(first[app::kColumnSourceAspect], "4:3");
+    EXPECT_EQ(first[app::kColumnTargetAspect], "16:9");
     // The IFO's aspect beside the stream's, then the title set's stream: both VOBs' bytes.
-    EXPECT_TRUE(first[gui::kColumnInformation].startsWith("IFO 4:3 720x480 29.97fps"))
-        << first[gui::kColumnInformation].toStdString();
-    EXPECT_TRUE(first[gui::kColumnInformation].endsWith(" 196,608"));
-    EXPECT_EQ(first[gui::kColumnStream], "DVD");
-    EXPECT_EQ(Row(1)[gui::kColumnFileName], "VTS_02");
-    EXPECT_EQ(Row(1)[gui::kColumnSourceAspect], "16:9");
-    EXPECT_EQ(Row(1)[gui::kColumnTargetAspect], "4:3");
-    EXPECT_TRUE(Row(1)[gui::kColumnInformation].startsWith("IFO 16:9 "));
+    EXPECT_TRUE(first[app::kColumnInformation].startsWith("IFO 4:3 720x480 29.97fps"))
+        << first[app::kColumnInformation].toStdString();
+    EXPECT_TRUE(first[app::kColumnInformation].endsWith(" 196,608"));
+    EXPECT_EQ(first[app::kColumnStream], "DVD");
+    EXPECT_EQ(Row(1)[app::kColumnFileName], "VTS_02");
+    EXPECT_EQ(Row(1)[app::kColumnSourceAspect], "16:9");
+    EXPECT_EQ(Row(1)[app::kColumnTargetAspect], "4:3");
+    EXPECT_TRUE(Row(1)[app::kColumnInformation].startsWith("IFO 16:9 "));
   }
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join("|").toStdString();
   EXPECT_TRUE(CompareFolders(original_, ReadFolder(folder_)).empty());
@@ -97,7 +97,7 @@ TEST_F(DvdRows, ExecutedAndRestoredAsOneUnit) {
 // A target other than 4:3 or 16:9 (chosen by hand) reaches no file of the disc.
 TEST_F(DvdRows, OnlyFourThreeAndSixteenNineAreWritten) {
   DropDisc(root_);
-  ListView1(*form_)->topLevelItem(0)->setText(gui::kColumnTargetAspect, "1:1");
+  ListView1(*form_)->topLevelItem(0)->setText(app::kColumnTargetAspect, "1:1");
   ASSERT_TRUE(ExecuteAll());
   EXPECT_EQ(LastMemoLines()[1], Utf8("変換先アスペクトが不正です"));
   EXPECT_EQ(LastMemoLines()[3], Utf8("変換済(iniファイル作成)"));

@@ -18,7 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/EnglishCatalog.h"
 #include "core/base/Language.h"
+#include "core/base/MessageCatalog.h"
 #include "gui/ABOUT.h"
 #include "gui/Translation.h"
 #include "gui/Unit2.h"
@@ -176,6 +178,30 @@ TEST_F(EnglishWindow, DiscRowsAreEnglish) {
   EXPECT_EQ(messages_, QStringList{QString::fromStdString(
                            folder + " cannot be converted\n"
                                     "VTS_01_0.IFO is not a DVD-Video IFO (wrong identifier)")});
+}
+
+// The Windows program's English is the same translation file compiled by msgfmt: every text in
+// it reads as Qt's translator reads it from the file.
+TEST_F(EnglishWindow, TheCompiledCatalogHoldsTheSameEnglish) {
+  const auto catalog = MessageCatalog::Read(app::EnglishWindowCatalog());
+  if (!catalog) {
+    GTEST_SKIP() << "built without Qt's lconvert or msgfmt";
+  }
+  size_t texts = 0;
+  for (uint32_t i = 0; i < catalog->size(); ++i) {
+    const std::string id(catalog->Id(i));
+    const size_t separator = id.find('\x04');
+    if (id.empty()) {
+      continue;  // the catalog's header
+    }
+    ASSERT_NE(separator, std::string::npos) << id;
+    const std::string context = id.substr(0, separator);
+    const std::string source = id.substr(separator + 1);
+    SCOPED_TRACE(id);
+    EXPECT_EQ(gui::Tr({context.c_str(), source.c_str()}).toStdString(), catalog->Translation(i));
+    ++texts;
+  }
+  EXPECT_GT(texts, 100u);
 }
 
 // A Japanese locale installs nothing: the window stays as it is written.

@@ -71,7 +71,7 @@ TEST_F(Execute, EachRowGetsItsOwnOutcome) {
   List({gone, wrong_target, had_backup, fresh, mpeg1_packs});
   std::filesystem::remove(gone);
   // A name of the MPEG-1 table on an MPEG-2 row: the text field takes any name.
-  ListView1(*form_)->topLevelItem(1)->setText(gui::kColumnTargetAspect, "16:9(PAL)");
+  ListView1(*form_)->topLevelItem(1)->setText(app::kColumnTargetAspect, "16:9(PAL)");
   // The record of a run cut short after the first header.
   const std::vector<uint64_t> had_headers = FindSequenceHeaders(ReadFile(had_backup));
   ASSERT_GT(had_headers.size(), 1u);
@@ -101,7 +101,7 @@ TEST_F(Execute, EachRowGetsItsOwnOutcome) {
   const QStringList memo = LastMemoLines();
   ASSERT_EQ(memo.size(), 10);
   for (int row = 0; row < 5; ++row) {
-    EXPECT_EQ(memo[2 * row], Row(row)[gui::kColumnFileName]);
+    EXPECT_EQ(memo[2 * row], Row(row)[app::kColumnFileName]);
     EXPECT_EQ(memo[2 * row + 1], Status(row));
   }
 }
@@ -200,11 +200,11 @@ TEST_F(Execute, RowsDeletedOrAddedDuringARun) {
   ASSERT_TRUE(finished.wait(kRunTimeoutMs));
 
   ASSERT_EQ(RowCount(), 3);
-  EXPECT_EQ(Row(0)[gui::kColumnFileName], "a.m2v");
+  EXPECT_EQ(Row(0)[app::kColumnFileName], "a.m2v");
   EXPECT_EQ(Status(0), Utf8("変換済(iniファイル作成)"));
-  EXPECT_EQ(Row(1)[gui::kColumnFileName], "c.m2v");
+  EXPECT_EQ(Row(1)[app::kColumnFileName], "c.m2v");
   EXPECT_EQ(Status(1), Utf8("変換済(iniファイル追記)"));
-  EXPECT_EQ(Row(2)[gui::kColumnFileName], "d.m1v");
+  EXPECT_EQ(Row(2)[app::kColumnFileName], "d.m1v");
   EXPECT_EQ(Status(2), Utf8("変換済(iniファイル作成)"));
   EXPECT_EQ(AspectCodes(d), std::set<int>{12});
   // The deleted row's file was converted all the same, and the result window says so.

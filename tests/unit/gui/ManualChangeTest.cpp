@@ -109,7 +109,7 @@ TEST_F(ManualChange, AChosenNameGoesToTheFirstSelectedRowAndExecuteWritesIt) {
   }
   EXPECT_EQ(ComboBox1(*form_)->currentText(), "2.21:1");
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join("|").toStdString();
-  EXPECT_EQ(Row(0)[gui::kColumnTargetAspect], "2.21:1");
+  EXPECT_EQ(Row(0)[app::kColumnTargetAspect], "2.21:1");
   EXPECT_EQ(Status(0), Utf8("2.21:1に変換します"));
   EXPECT_EQ(Statuses().mid(1), planned_.mid(1));
 
@@ -128,7 +128,7 @@ TEST_F(ManualChange, TypingWithNothingSelectedShowsTheMessageForEachKey) {
   Select({1});
   QTest::keyClick(ComboBox1(*form_)->lineEdit(), Qt::Key_X);
   EXPECT_EQ(messages_.size(), 2);
-  EXPECT_EQ(Row(1)[gui::kColumnTargetAspect], "16x");
+  EXPECT_EQ(Row(1)[app::kColumnTargetAspect], "16x");
   EXPECT_EQ(Status(1), Utf8("16xに変換します"));
 }
 
@@ -150,7 +150,7 @@ TEST_F(ManualChange, DeleteAndEscapeWorkAlsoFromTheComboBoxTextField) {
   Select({0, 2});
   QTest::keyClick(field, Qt::Key_Delete);
   ASSERT_EQ(RowCount(), 1);
-  EXPECT_EQ(Row(0)[gui::kColumnFileName], "b.mpg");
+  EXPECT_EQ(Row(0)[app::kColumnFileName], "b.mpg");
   EXPECT_EQ(Status(0), planned_[1]);
   EXPECT_EQ(field->text(), "c");
   EXPECT_EQ(messages_, QStringList(2, nothing_selected));

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "gui/Settings.h"
+#include "app/Settings.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Tools.h"
 
@@ -34,7 +34,7 @@ TEST(Program, ListsTheFilesOfItsCommandLineAndDrawsItsWindow) {
   const QImage image(QString::fromStdString(shot));
   ASSERT_FALSE(image.isNull());
   EXPECT_EQ(image.width(), 850);
-  const auto written = gui::LoadWindowSettings(settings);
+  const auto written = app::LoadWindowSettings(settings);
   ASSERT_TRUE(written.has_value());
   EXPECT_TRUE(written->keep_update_time);
   EXPECT_EQ(written->header_search_limit, 256);

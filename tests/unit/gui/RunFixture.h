@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "gui/FileIntake.h"
+#include "app/FileIntake.h"
 #include "tests/unit/gui/FormFixture.h"
 
 namespace quadrel::test {
@@ -72,7 +72,7 @@ protected:
   bool ExecuteAll() { return RunThrough(E1(*form_)); }
   bool RestoreAll() { return RunThrough(N1(*form_)); }
 
-  QString Status(int row) const { return Row(row).value(gui::kColumnStatus); }
+  QString Status(int row) const { return Row(row).value(app::kColumnStatus); }
 
   QStringList LastMemoLines() const {
     return results_.isEmpty() ? QStringList() : results_.back().memo.split('\n');

@@ -25,11 +25,11 @@ TEST_F(TransportStreamRows, AreListedExecutedAndRestored) {
   const Bytes original_ts = ReadFile(ts);
   const Bytes original_m2ts = ReadFile(m2ts);
   List({ts, m2ts});
-  EXPECT_EQ(Row(0)[gui::kColumnStream], "TS");
-  EXPECT_EQ(Row(1)[gui::kColumnStream], "M2TS");
-  EXPECT_EQ(Row(0)[gui::kColumnVersion], "2");
-  EXPECT_EQ(Row(1)[gui::kColumnVersion], "1");
-  EXPECT_EQ(Row(0)[gui::kColumnInformation],
+  EXPECT_EQ(Row(0)[app::kColumnStream], "TS");
+  EXPECT_EQ(Row(1)[app::kColumnStream], "M2TS");
+  EXPECT_EQ(Row(0)[app::kColumnVersion], "2");
+  EXPECT_EQ(Row(1)[app::kColumnVersion], "1");
+  EXPECT_EQ(Row(0)[app::kColumnInformation],
             "720x480 29.97fps 104857.20kbps 0:00:01.935 1,251,892");
   EXPECT_EQ(Status(0), Utf8("16:9に変換します(0)"));
 

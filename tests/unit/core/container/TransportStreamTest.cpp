@@ -4,10 +4,12 @@
 
 #include <optional>
 
+#include "core/Pairing.h"
 #include "core/container/TsProbe.h"
 #include "core/io/ByteSource.h"
 #include "core/io/platform/LargeFile.h"
 #include "core/mpeg/HeaderMatcher.h"
+#include "core/mpeg/MpegVideoStream.h"
 #include "tests/support/TsBuilder.h"
 
 namespace quadrel::test {
@@ -34,7 +36,26 @@ TsVideoStream Stream(uint16_t pid = kVideoPid, uint32_t packet_size = 188, uint6
   stream.program_number = 1;
   stream.video_pid = pid;
   stream.pcr_pid = pid;
+  stream.followed = ConvertedCodecs();
+  stream.codec = CodecId::kMpegVideo;
   return stream;
+}
+
+// What the head of MPEG video in a transport stream tells, as the analysis reads it.
+struct VideoStart {
+  TsSearch status = TsSearch::kNotFound;
+  std::optional<VideoDescription> video;  // when found
+  TsHead head;
+};
+
+VideoStart FindVideoStart(ByteSource& source, const TsVideoStream& stream) {
+  VideoStart start;
+  const auto video = MakeMpegVideoStream(HeadReading::kPayload, 0);
+  start.status = WalkTsHead(source, stream, *video, start.head);
+  if (start.status == TsSearch::kFound) {
+    start.video = video->Describe();
+  }
+  return start;
 }
 
 // What a walk handed on.
@@ -422,7 +443,8 @@ TEST_F(TransportStreamTest, FindsTheVideoStreamFromTheTablesOrFromItsPackets) {
     TsSearch status;
     uint16_t program, video, pcr;
     uint8_t stream_type = 0;
-    uint8_t other_video_type = 0;
+    CodecId other_codec = CodecId::kNone;
+    CodecId codec = CodecId::kNone;
   };
   std::vector<Case> cases;
   {
@@ -431,7 +453,8 @@ TEST_F(TransportStreamTest, FindsTheVideoStreamFromTheTablesOrFromItsPackets) {
     ts.Pmt(0x1000, 1, 0x1100, {{0x24, 0x1100}, {0x0F, 0x1101}});
     ts.Pmt(0x1020, 2, 0x2FF, {{0x03, 0x201}, {0x02, 0x200}});
     ts.Pes(0x200, Concat({Header43(), PictureData(100)}));
-    cases.push_back({"second program", ts, TsSearch::kFound, 2, 0x200, 0x2FF, 0x02});
+    cases.push_back(
+        {"second program", ts, TsSearch::kFound, 2, 0x200, 0x2FF, 0x02, {}, CodecId::kMpegVideo});
   }
   {
     TsBuilder ts;  // no tables at all: the PID whose video PES shows a sequence header
@@ -439,7 +462,8 @@ TEST_F(TransportStreamTest, FindsTheVideoStreamFromTheTablesOrFromItsPackets) {
     ts.Pes(0x301, PictureData(300), 0xE0);
     ts.Pes(0x302, Concat({PictureData(250), Header43(), PictureData(10)}), 0xE1);
     ts.Pes(0x303, Concat({Header43(), PictureData(10)}), 0xE0);
-    cases.push_back({"by its packets", ts, TsSearch::kFound, 0, 0x302, 0x302});
+    cases.push_back(
+        {"by its packets", ts, TsSearch::kFound, 0, 0x302, 0x302, 0, {}, CodecId::kMpegVideo});
   }
   {
     TsBuilder ts;  // tables list H.264 only: followed by its stream type
@@ -447,21 +471,39 @@ TEST_F(TransportStreamTest, FindsTheVideoStreamFromTheTablesOrFromItsPackets) {
     const Bytes nal_units = {0x00, 0x00, 0x00, 0x01, 0x09, 0xF0, 0x00, 0x00, 0x01, 0x67, 0x42,
                              0xC0, 0x1E, 0x00, 0x00, 0x01, 0x68, 0xCE, 0x00, 0x00, 0x01, 0x65};
     ts.Pes(0x100, Concat({nal_units, PictureData(300)}));
-    cases.push_back({"H.264 only", ts, TsSearch::kFound, 1, 0x100, 0x100, 0x1B});
+    cases.push_back({"H.264 only", ts, TsSearch::kFound, 1, 0x100, 0x100, 0x1B, {}, CodecId::kAvc});
   }
   {
     TsBuilder ts;  // tables list HEVC only; its NAL units never hold 00 00 01 B3 either
     ts.Pat({{1, 0x1000}}).Pmt(0x1000, 1, 0x100, {{0x24, 0x100}});
     const Bytes nal_units = {0x00, 0x00, 0x00, 0x01, 0x46, 0x01, 0x10, 0x00, 0x00, 0x01, 0x40};
     ts.Pes(0x100, Concat({nal_units, PictureData(300)}));
-    cases.push_back({"HEVC only", ts, TsSearch::kNotFound, 0, kNoPid, kNoPid, 0, 0x24});
+    cases.push_back({"HEVC only", ts, TsSearch::kNotFound, 0, kNoPid, kNoPid, 0, CodecId::kHevc});
   }
   {
     TsBuilder ts;  // MPEG-1 video listed as private data, as FFmpeg writes it in 192-byte mode
     ts.Pat({{1, 0x1000}}).Pmt(0x1000, 1, 0x1FF, {{0x06, 0x100}, {0x03, 0x101}});
     ts.Pes(0x101, Concat({Header43(), PictureData(10)}), 0xC0);
     ts.Pes(0x100, Concat({Header43(), PictureData(10)}));
-    cases.push_back({"private data", ts, TsSearch::kFound, 0, 0x100, 0x1FF});
+    cases.push_back(
+        {"private data", ts, TsSearch::kFound, 0, 0x100, 0x1FF, 0, {}, CodecId::kMpegVideo});
+  }
+  {
+    // MPEG-4 Part 2 listed as what it is: its group-of-VOP start code is 00 00 01 B3 as well, but
+    // a stream goes only to the codec its map names, so it is not taken for MPEG video.
+    TsBuilder ts;
+    ts.Pat({{1, 0x1000}}).Pmt(0x1000, 1, 0x100, {{0x10, 0x100}});
+    const Bytes group_of_vop = {0x00, 0x00, 0x01, 0xB3, 0x00, 0x10, 0x07, 0x00, 0x00};
+    ts.Pes(0x100, Concat({group_of_vop, PictureData(100), group_of_vop, PictureData(100)}));
+    cases.push_back(
+        {"MPEG-4 listed", ts, TsSearch::kNotFound, 0, kNoPid, kNoPid, 0, CodecId::kMpeg4Visual});
+  }
+  {
+    // Unlisted, a sequence header start code whose codes are forbidden is no MPEG video either.
+    TsBuilder ts;
+    const Bytes group_of_vop = {0x00, 0x00, 0x01, 0xB3, 0x00, 0x10, 0x07, 0x00, 0x00};
+    ts.Pes(0x100, Concat({group_of_vop, PictureData(100)}));
+    cases.push_back({"forbidden codes, no tables", ts, TsSearch::kNotFound, 0, kNoPid, kNoPid});
   }
   {
     TsBuilder ts;  // neither tables nor video
@@ -472,12 +514,13 @@ TEST_F(TransportStreamTest, FindsTheVideoStreamFromTheTablesOrFromItsPackets) {
     SCOPED_TRACE(c.name);
     WithSource(c.ts.bytes(), [&](ByteSource& source) {
       TsVideoStream stream;
-      EXPECT_EQ(FindVideoStream(source, {188, 0}, stream), c.status);
+      EXPECT_EQ(FindConvertedVideoStream(source, {188, 0}, stream), c.status);
       EXPECT_EQ(stream.program_number, c.program);
       EXPECT_EQ(stream.video_pid, c.video);
       EXPECT_EQ(stream.pcr_pid, c.pcr);
       EXPECT_EQ(stream.stream_type, c.stream_type);
-      EXPECT_EQ(stream.other_video_type, c.other_video_type);
+      EXPECT_EQ(stream.other_codec, c.other_codec);
+      EXPECT_EQ(stream.codec, c.codec);
     });
   }
 }
@@ -504,11 +547,14 @@ TEST_F(TransportStreamTest, TheFirstSequenceHeaderAndWhatFollowsIt) {
     ts.Packet(kVideoPid, Concat({Bytes(header.begin() + 9, header.end()), c.after}));
     ts.Packet(kVideoPid, Header43(), {.pcr = 9000});
     WithSource(ts.bytes(), [&](ByteSource& source) {
-      TsVideoStart start;
-      EXPECT_EQ(FindVideoStart(source, Stream(), start), TsSearch::kFound);
-      EXPECT_EQ(Bytes(start.sequence_header.begin(), start.sequence_header.end()), header);
-      EXPECT_EQ(start.sequence_extension, c.extension);
-      EXPECT_EQ(start.first_pcr, std::optional<uint64_t>(5000));
+      const VideoStart start = FindVideoStart(source, Stream());
+      ASSERT_EQ(start.status, TsSearch::kFound);
+      EXPECT_EQ(start.video->width, 1440u);
+      EXPECT_EQ(start.video->height, 1080u);
+      EXPECT_EQ(start.video->current_aspect, 3);
+      EXPECT_EQ(start.video->frame_rate, "25");
+      EXPECT_EQ(start.video->mpeg_version, c.extension ? 2 : 1);
+      EXPECT_EQ(start.head.first_pcr, std::optional<uint64_t>(5000));
     });
   }
 }
@@ -521,10 +567,10 @@ TEST_F(TransportStreamTest, NoSequenceHeaderWhenTheVideoIsScrambled) {
               {.unit_start = true, .scrambling = 2});
   }
   WithSource(ts.bytes(), [&](ByteSource& source) {
-    TsVideoStart start;
-    EXPECT_EQ(FindVideoStart(source, Stream(), start), TsSearch::kNotFound);
-    EXPECT_EQ(start.counts.video_packets, 5u);
-    EXPECT_EQ(start.counts.scrambled_packets, 5u);
+    const VideoStart start = FindVideoStart(source, Stream());
+    EXPECT_EQ(start.status, TsSearch::kNotFound);
+    EXPECT_EQ(start.head.counts.video_packets, 5u);
+    EXPECT_EQ(start.head.counts.scrambled_packets, 5u);
   });
 }
 
@@ -540,14 +586,13 @@ TEST_F(TransportStreamTest, PlayingTimeFromTheFirstAndLastClockAcrossAWrap) {
   TsVideoStream stream = Stream();
   stream.pcr_pid = 0x1FF;
   WithSource(ts.bytes(), [&](ByteSource& source) {
-    TsVideoStart start;
-    FindVideoStart(source, stream, start);
-    ASSERT_EQ(start.first_pcr, std::optional<uint64_t>(first));
+    const VideoStart start = FindVideoStart(source, stream);
+    ASSERT_EQ(start.head.first_pcr, std::optional<uint64_t>(first));
     for (const uint64_t from : {uint64_t{0}, uint64_t{5000}, source.size() - 400}) {
       SCOPED_TRACE(from);
       const std::optional<uint64_t> last = FindLastPcr(source, stream, from, source.size());
       ASSERT_EQ(last, std::optional<uint64_t>(54000000));
-      EXPECT_DOUBLE_EQ(PcrSeconds(*start.first_pcr, *last), 3.0);
+      EXPECT_DOUBLE_EQ(PcrSeconds(*start.head.first_pcr, *last), 3.0);
     }
   });
 }

@@ -5,11 +5,12 @@
 #include <memory>
 #include <ostream>
 
+#include "core/Pairing.h"
 #include "core/container/TsProbe.h"
 #include "core/container/TsTables.h"
 #include "core/io/ByteSource.h"
 #include "core/io/File.h"
-#include "core/mpeg/BitFields.h"
+#include "core/mpeg/MpegVideoStream.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Tools.h"
 
@@ -61,20 +62,20 @@ TEST_P(TsProbeSamples, FindsTheStreamTheMuxerWrote) {
     EXPECT_EQ(layout->first_sync, s.first_sync);
 
     TsVideoStream stream;
-    ASSERT_EQ(FindVideoStream(source, *layout, stream), TsSearch::kFound);
+    ASSERT_EQ(FindConvertedVideoStream(source, *layout, stream), TsSearch::kFound);
     // FFmpeg's 192-byte mode lists MPEG-1 video as private data (0x06): found by its packets.
     EXPECT_EQ(stream.program_number, s.listed_as_mpeg_video ? 1 : 0);
     EXPECT_EQ(stream.video_pid, s.video_pid);
     EXPECT_EQ(stream.pcr_pid, s.video_pid);  // FFmpeg carries the PCR on the video PID
 
-    TsVideoStart start;
-    ASSERT_EQ(FindVideoStart(source, stream, start), TsSearch::kFound);
-    SequenceHeaderFields fields;
-    DecodeSequenceHeader(start.sequence_header.data() + 4, fields);
-    EXPECT_EQ(fields.horizontal_size, s.width);
-    EXPECT_EQ(fields.vertical_size, s.height);
-    EXPECT_EQ(fields.aspect_ratio_information, s.aspect);
-    EXPECT_EQ(start.sequence_extension, s.sequence_extension);
+    const auto video = MakeMpegVideoStream(HeadReading::kPayload, 0);
+    TsHead start;
+    ASSERT_EQ(WalkTsHead(source, stream, *video, start), TsSearch::kFound);
+    const VideoDescription described = video->Describe();
+    EXPECT_EQ(described.width, static_cast<uint32_t>(s.width));
+    EXPECT_EQ(described.height, static_cast<uint32_t>(s.height));
+    EXPECT_EQ(described.current_aspect, s.aspect);
+    EXPECT_EQ(described.mpeg_version, s.sequence_extension ? 2 : 1);
     EXPECT_EQ(start.counts.scrambled_packets, 0u);
 
     ASSERT_TRUE(start.first_pcr.has_value());
@@ -122,7 +123,7 @@ TEST_P(TsProbeSamples, TheWalkReadsTheVideoStreamAsFfmpegDoes) {
     TsVideoStream stream;
     const auto head = source.View(0, 65536);
     stream.layout = *DetectTransportStream(head.data(), head.size());
-    ASSERT_EQ(FindVideoStream(source, stream.layout, stream), TsSearch::kFound);
+    ASSERT_EQ(FindConvertedVideoStream(source, stream.layout, stream), TsSearch::kFound);
     TsWalker walker(source, stream);
     EXPECT_EQ(walker.Walk(stream.layout.first_sync, source.size(), true, collector),
               TsWalker::End::kEndOfFile);
@@ -149,7 +150,7 @@ TEST(TsProbeSamples, H264IsFollowedByItsStreamType) {
     const std::optional<TsLayout> layout = DetectTransportStream(head.data(), head.size());
     ASSERT_TRUE(layout.has_value());
     TsVideoStream stream;
-    EXPECT_EQ(FindVideoStream(source, *layout, stream), TsSearch::kFound);
+    EXPECT_EQ(FindConvertedVideoStream(source, *layout, stream), TsSearch::kFound);
     EXPECT_EQ(stream.stream_type, kStreamTypeAvcVideo);
   }
 }

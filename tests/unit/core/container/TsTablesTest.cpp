@@ -7,6 +7,9 @@
 namespace quadrel::test {
 namespace {
 
+// The video the walk follows: MPEG-1/2 and H.264.
+const CodecSet kFollowed{CodecId::kMpegVideo, CodecId::kAvc};
+
 // Feeds every packet of `bytes` (188-byte packets from 0) to the tables.
 void TakeAll(ProgramTables& tables, const Bytes& bytes) {
   for (size_t at = 0; at + 188 <= bytes.size(); at += 188) {
@@ -39,8 +42,8 @@ TEST(TsTablesTest, PatAndPmtFields) {
   EXPECT_EQ(pmt->pcr_pid, 0x1FF);
   ASSERT_EQ(pmt->streams.size(), 3u);
   EXPECT_EQ(pmt->streams[0].stream_type, 0x1B);
-  EXPECT_EQ(pmt->FirstVideoStream().pid, 0x101);
-  EXPECT_EQ(pmt->FirstVideoStream().stream_type, 0x1B);
+  EXPECT_EQ(pmt->FirstVideoStream(kFollowed).pid, 0x101);
+  EXPECT_EQ(pmt->FirstVideoStream(kFollowed).stream_type, 0x1B);
 }
 
 TEST(TsTablesTest, DamagedSectionsAreRefused) {
@@ -87,9 +90,9 @@ TEST(TsTablesTest, SectionsAcrossPacketsAndSeveralInOnePacket) {
   TakeAll(tables, ts.bytes());
   ASSERT_NE(tables.Map(1), nullptr);
   EXPECT_EQ(tables.Map(1)->streams.size(), 40u);
-  EXPECT_EQ(tables.Map(1)->FirstVideoStream().pid, 0x2FF);
+  EXPECT_EQ(tables.Map(1)->FirstVideoStream(kFollowed).pid, 0x2FF);
   ASSERT_NE(tables.Map(2), nullptr);
-  EXPECT_EQ(tables.Map(2)->FirstVideoStream().pid, 0x300);
+  EXPECT_EQ(tables.Map(2)->FirstVideoStream(kFollowed).pid, 0x300);
 }
 
 TEST(TsTablesTest, AGapInsideASectionDropsIt) {
@@ -115,7 +118,7 @@ TEST(TsTablesTest, AGapInsideASectionDropsIt) {
   ProgramTables complete;
   TakeAll(complete, whole.bytes());
   ASSERT_NE(complete.Map(1), nullptr);
-  EXPECT_EQ(complete.Map(1)->FirstVideoStream().pid, 0x100);
+  EXPECT_EQ(complete.Map(1)->FirstVideoStream(kFollowed).pid, 0x100);
 }
 
 TEST(TsTablesTest, TheFirstProgramWithVideoToFollowIsChosen) {
@@ -187,7 +190,7 @@ TEST(TsTablesTest, TheFirstProgramWithVideoToFollowIsChosen) {
     ts.Pmt(0x200, 2, 0x2FF, c.second);
     ProgramTables tables;
     TakeAll(tables, ts.bytes());
-    const ProgramChoice choice = ChooseProgram(tables, c.final);
+    const ProgramChoice choice = ChooseProgram(tables, c.final, kFollowed);
     EXPECT_EQ(choice.status, c.status);
     EXPECT_EQ(choice.program_number, c.program);
     EXPECT_EQ(choice.video_pid, c.video);
@@ -200,12 +203,12 @@ TEST(TsTablesTest, TheFirstProgramWithVideoToFollowIsChosen) {
   others.Pmt(0x200, 2, 0x2FF, {{0x24, 0x201}, {0x10, 0x202}});
   ProgramTables listed;
   TakeAll(listed, others.bytes());
-  EXPECT_EQ(ChooseProgram(listed, true).status, Status::kNoVideo);
-  EXPECT_EQ(FirstOtherVideoType(listed), 0x24);
+  EXPECT_EQ(ChooseProgram(listed, true, kFollowed).status, Status::kNoVideo);
+  EXPECT_EQ(FirstOtherCodec(listed, kFollowed), CodecId::kHevc);
   ProgramTables empty;
-  EXPECT_EQ(FirstOtherVideoType(empty), 0);
-  EXPECT_EQ(ChooseProgram(empty, false).status, Status::kWaiting);
-  EXPECT_EQ(ChooseProgram(empty, true).status, Status::kNoVideo);
+  EXPECT_EQ(FirstOtherCodec(empty, kFollowed), CodecId::kNone);
+  EXPECT_EQ(ChooseProgram(empty, false, kFollowed).status, Status::kWaiting);
+  EXPECT_EQ(ChooseProgram(empty, true, kFollowed).status, Status::kNoVideo);
 }
 
 TEST(TsTablesTest, ANewVersionReplacesTheTables) {
@@ -220,7 +223,7 @@ TEST(TsTablesTest, ANewVersionReplacesTheTables) {
   EXPECT_FALSE(tables.IsTablePid(0x100));
   EXPECT_TRUE(tables.IsTablePid(0x110));
   ASSERT_NE(tables.Map(1), nullptr);
-  EXPECT_EQ(tables.Map(1)->FirstVideoStream().pid, 0x103);
+  EXPECT_EQ(tables.Map(1)->FirstVideoStream(kFollowed).pid, 0x103);
 }
 
 }  // namespace

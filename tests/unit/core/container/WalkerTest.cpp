@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Pairing.h"
 #include "core/io/File.h"
 #include "tests/support/StreamBuilder.h"
 #include "tests/support/TestFiles.h"
@@ -38,6 +39,17 @@ public:
   int stop_at_payload = -1;
 };
 
+// The video's start as the walk found it: where it begins, and its eight bytes.
+struct FirstHeader {
+  int64_t start = 0;
+  std::array<uint8_t, 8> pattern{};
+};
+
+class NoLookBack final : public LookBack {
+public:
+  size_t CopyAside(uint64_t, uint8_t*, size_t) override { return 0; }
+};
+
 struct Walked {
   bool opened = false;
   ContainerKind kind = ContainerKind::kProgramStream;
@@ -59,13 +71,16 @@ Walked WalkBytes(const Bytes& bytes, const WalkOptions& options = {}, size_t blo
   }
   ByteSource source(*file, file->size(), block);
   EXPECT_TRUE(source.Allocate());
-  auto opened = OpenContainer(source, options);
+  auto opened = OpenVideo(source, options);
   if (!opened) {
     return walked;
   }
   walked.opened = true;
   walked.kind = opened->walker->kind();
-  walked.first = opened->first_header;
+  NoLookBack look_back;
+  opened->video->Begin({}, look_back);
+  walked.first = {static_cast<int64_t>(opened->video->start_index()),
+                  opened->video->pattern().value_or(std::array<uint8_t, 8>{})};
   LogSink sink;
   sink.stop_at_payload = stop_at_payload;
   walked.result = opened->walker->Walk(sink);
@@ -166,7 +181,7 @@ TEST(BareStreamWalker, BlocksOfAMiB) {
                        "step 1048576", "payload 1048576+12 buffer 1048576 percent own"}));
 }
 
-TEST(OpenContainer, NoSequenceHeaderInTheFirstMiB) {
+TEST(OpenVideo, NoSequenceHeaderInTheFirstMiB) {
   test::StreamBuilder s;
   s.Pack().Packet(0xC0, test::PictureData(100));
   EXPECT_FALSE(WalkBytes(s.bytes()).opened);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/io/platform/LargeFile.h"
+#include "core/mpeg/HeaderListLine.h"
 #include "tests/support/FaultPlan.h"
 #include "tests/support/TestFiles.h"
 
@@ -344,7 +345,7 @@ TEST(SideFiles, HeaderListFileIsCreatedAnew) {
   test::WriteText(path, "an older, longer listing that must not survive\r\n");
   {
     HeaderListWriter writer;
-    ASSERT_TRUE(writer.Create(path, "/video/clip.mpg"));
+    ASSERT_TRUE(writer.Create(path, "/video/clip.mpg", kSequenceHeaderListTitle));
     EXPECT_TRUE(writer.AppendLine("        2063 0000080f 2d 01 e0 24 (-)"));
   }
   EXPECT_EQ(test::ReadText(path),
