@@ -253,8 +253,12 @@ TEST_F(TitleSetConversionTest, ARecordOfAnotherFileRefusesTheTitleSet) {
     test::WriteText(record, c.record);
     const TitleSetResult result = Convert(0, kAspectCode16x9);
     EXPECT_EQ(result.rc, c.rc);
-    EXPECT_EQ(result.failed_path, File(c.file));
-    EXPECT_EQ(result.backup_path, record);
+    // The same files, whichever separator names them (Windows joins with its own).
+    const auto same = [](const std::string& path) {
+      return std::filesystem::path(path).lexically_normal();
+    };
+    EXPECT_EQ(same(result.failed_path), same(File(c.file)));
+    EXPECT_EQ(same(result.backup_path), same(record));
     EXPECT_TRUE(Differences(before, Snapshot(folder_)).empty());
     EXPECT_EQ(Snapshot(Side("VTS_01")).size(), 1u);
     EXPECT_EQ(test::ReadText(record), c.record);
