@@ -53,6 +53,7 @@ private:
   void ReportFind(uint64_t position, const std::string& list_line);
 
   bool OnPayload(const PayloadPiece& piece) override;
+  bool OnPayloadRun(std::span<const PayloadPiece> run) override;
   void OnDiscontinuity() override;
   bool StopRequested() override;
   void StepReached(uint64_t position) override;

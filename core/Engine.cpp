@@ -157,6 +157,11 @@ bool Conversion::OnPayload(const PayloadPiece& piece) {
   return match_failure_ == 0 && stream_->Feed(piece, *this);
 }
 
+bool Conversion::OnPayloadRun(std::span<const PayloadPiece> run) {
+  percent_position_ = run.empty() ? std::nullopt : run.front().percent_position;
+  return match_failure_ == 0 && stream_->FeedRun(run, *this);
+}
+
 void Conversion::OnDiscontinuity() {
   stream_->Break(*this);  // nothing is pieced together across the gap
 }
@@ -190,7 +195,9 @@ int32_t Conversion::Finish(int32_t rc) {
       rc = *failure;
     }
   }
-  list_.Close();
+  if (!list_.Close() && rc >= 0) {
+    rc = RC_SIDE_CREATE;  // lines of the list not written
+  }
   if (backup_created_) {
     const bool finished = backup_.Finish();
     if (backup_.removed()) {

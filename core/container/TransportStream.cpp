@@ -137,8 +137,26 @@ TsWalker::End TsWalker::Walk(uint64_t begin, uint64_t end, bool in_step, TsPaylo
                         [&sink](uint64_t position) { return !sink.Poll(position); });
   uint64_t next_poll = begin + kPollBytes;
   for (;;) {
+    // Most packets are taken in a few instructions each, straight from the held stretch.
+    bool handed = true;
+    if (const std::optional<uint64_t> last = TakeUsualPackets(reader, next_poll, sink, handed)) {
+      if (!handed) {
+        return End::kStopped;
+      }
+      if (*last >= next_poll) {
+        next_poll = *last + kPollBytes;
+        if (!HandRun(sink) || !sink.Poll(*last)) {
+          return End::kStopped;
+        }
+      }
+      continue;
+    }
     TsPacketReader::Packet packet;
-    switch (reader.Next(packet)) {
+    // The payloads gathered point into the held stretch: handed on before it may move.
+    const TsPacketReader::Step step = reader.NextHeld(packet) ? TsPacketReader::Step::kPacket
+                                      : HandRun(sink)         ? reader.Next(packet)
+                                                              : TsPacketReader::Step::kStopped;
+    switch (step) {
       case TsPacketReader::Step::kPacket:
         break;
       case TsPacketReader::Step::kEnd:
@@ -149,6 +167,9 @@ TsWalker::End TsWalker::Walk(uint64_t begin, uint64_t end, bool in_step, TsPaylo
         return End::kReadFailed;
     }
     if (packet.after_damage) {
+      if (!HandRun(sink)) {
+        return End::kStopped;
+      }
       ++counts_.damaged_places;
       last_counter_ = -1;
       Break(sink);
@@ -158,11 +179,17 @@ TsWalker::End TsWalker::Walk(uint64_t begin, uint64_t end, bool in_step, TsPaylo
     }
     if (packet.position >= next_poll) {
       next_poll = packet.position + kPollBytes;
-      if (!sink.Poll(packet.position)) {
+      if (!HandRun(sink) || !sink.Poll(packet.position)) {
         return End::kStopped;
       }
     }
   }
+}
+
+bool TsWalker::HandRun(TsPayloadSink& sink) {
+  const size_t count = run_count_;
+  run_count_ = 0;
+  return count == 0 || sink.OnVideoRun(std::span<const PayloadPiece>(run_.data(), count));
 }
 
 bool TsWalker::OnPacket(const TsPacketReader::Packet& packet, TsPayloadSink& sink) {
@@ -172,8 +199,8 @@ bool TsWalker::OnPacket(const TsPacketReader::Packet& packet, TsPayloadSink& sin
     if (roles_[pid] == 0) {
       return true;  // a PID the walk does not follow
     }
-    // Most packets: the video PID's next piece of payload, without adaptation field (so without a
-    // clock reference), unscrambled, its counter one on, within a PES packet's payload. Taken as
+    // The video PID's next piece of payload, without adaptation field (so without a clock
+    // reference), unscrambled, its counter one on, within a PES packet's payload. Taken as
     // OnVideoPacket would take it.
     const auto counter = static_cast<int>(bytes[3] & 0x0F);
     if ((roles_[pid] & (kRoleVideo | kRoleTable)) == kRoleVideo && packet.size == kTsPacketBytes &&
@@ -187,13 +214,71 @@ bool TsWalker::OnPacket(const TsPacketReader::Packet& packet, TsPayloadSink& sin
         pes_left_ -= kPayload;
       }
       const uint64_t position = packet.position + kTsHeaderBytes;
-      return sink.OnVideoBytes(bytes + kTsHeaderBytes, kPayload, position, position);
+      return HandRun(sink) &&
+             sink.OnVideoBytes(bytes + kTsHeaderBytes, kPayload, position, position);
     }
   }
   return OnPacketAnyCase(packet, sink);
 }
 
+std::optional<uint64_t> TsWalker::TakeUsualPackets(TsPacketReader& reader, uint64_t poll_at,
+                                                   TsPayloadSink& sink, bool& handed) {
+  handed = true;
+  const TsPacketReader::Ahead ahead = reader.PacketsAhead();
+  const uint64_t first = reader.position();
+  // Up to the first packet at or after `poll_at`, where the walk polls.
+  const uint64_t until_poll = poll_at > first ? (poll_at - first - 1) / packet_size_ + 1 : 0;
+  const uint64_t count = std::min(ahead.count, until_poll + 1);
+  // The four header bytes of the video PID's next usual packet (its transport priority bit
+  // cleared), or 0 while the walk's state takes none (the sync byte never reads 0).
+  uint32_t usual = 0;
+  if (pes_ == Pes::kPayload && last_counter_ >= 0 && video_pid_ < roles_.size() &&
+      (roles_[video_pid_] & (kRoleVideo | kRoleTable)) == kRoleVideo) {
+    usual = uint32_t{kTsSyncByte} << 24 | uint32_t{video_pid_} << 8 | 0x10 |
+            ((static_cast<uint32_t>(last_counter_) + 1) & 0x0F);
+  }
+  constexpr uint32_t kIgnored = 0x00200000;  // transport_priority
+  constexpr size_t kPayload = kTsPacketBytes - kTsHeaderBytes;
+  uint64_t taken = 0;
+  for (const uint8_t* bytes = ahead.bytes; taken < count; ++taken, bytes += packet_size_) {
+    const uint32_t header =
+        uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+    if (bytes[packet_size_] != kTsSyncByte) {
+      break;  // damage ahead: read by Next
+    }
+    if ((header & ~kIgnored) == usual && pes_left_ > kTsPacketBytes) {
+      last_counter_ = static_cast<int>(header & 0x0F);
+      usual = (usual & ~0x0Fu) | ((header + 1) & 0x0F);
+      ++counts_.video_packets;
+      if (pes_left_ != UINT64_MAX) {
+        pes_left_ -= kPayload;
+      }
+      PayloadPiece& piece = run_[run_count_++];
+      piece.bytes = {bytes + kTsHeaderBytes, kPayload};
+      piece.position = first + taken * packet_size_ + kTsHeaderBytes;
+      piece.buffer_start = piece.position;
+      if (run_count_ == kRunPackets && !HandRun(sink)) {
+        handed = false;
+        ++taken;
+        break;
+      }
+      continue;
+    }
+    if (bytes[0] != kTsSyncByte || roles_[header >> 8 & 0x1FFF] != 0) {
+      break;  // anything else: read by Next
+    }
+  }
+  if (taken == 0) {
+    return std::nullopt;
+  }
+  reader.Pass(taken);
+  return first + (taken - 1) * packet_size_;
+}
+
 bool TsWalker::OnPacketAnyCase(const TsPacketReader::Packet& packet, TsPayloadSink& sink) {
+  if (!HandRun(sink)) {  // what came before goes first
+    return false;
+  }
   const TsPacketHeader header = ParseTsPacketHeader(packet.bytes, packet.size);
   if (!header.valid || header.transport_error) {
     return true;  // its header cannot be trusted: as good as lost

@@ -4,15 +4,19 @@
 // stream are missing.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "core/container/TsPacket.h"
 #include "core/container/TsTables.h"
 #include "core/io/ByteSource.h"
+#include "core/media/Payload.h"
 
 namespace quadrel {
 
@@ -40,9 +44,11 @@ public:
                  bool in_step, std::function<bool(uint64_t)> stop_requested);
 
   // The next packet. Its bytes stay valid until the next call or the next use of the source.
-  Step Next(Packet& packet) {
-    // The usual case: in step, and the packet with the next one's sync byte in the source's
-    // stretch (so not at the end of the file).
+  Step Next(Packet& packet) { return NextHeld(packet) ? Step::kPacket : NextAnyCase(packet); }
+  // Next's usual case: in step, and the packet with the next one's sync byte in the source's held
+  // stretch (so not at the end of the file). False, having read nothing, in any other case. It
+  // moves no stretch: the bytes of the packets it read before stay valid.
+  bool NextHeld(Packet& packet) {
     if (!searching_ && position_ < end_) {
       const uint8_t* bytes = source_.Held(position_, packet_size_ + 1);
       if (bytes != nullptr && bytes[0] == kTsSyncByte && bytes[packet_size_] == kTsSyncByte) {
@@ -50,12 +56,38 @@ public:
         packet = {position_, bytes, kTsPacketBytes, damaged_};
         damaged_ = false;
         position_ += packet_size_;
-        return Step::kPacket;
+        return true;
       }
     }
-    return NextAnyCase(packet);
+    return false;
   }
   uint64_t position() const { return position_; }
+
+  // The packets NextHeld would read next, as one stretch: `count` packets from `bytes` on (a sync
+  // byte), each followed by the next one's sync byte, all before the end; 0 where the reader is
+  // not in step or comes from damage. Read them there and pass them with Pass, or read them with
+  // NextHeld. Moves no stretch.
+  struct Ahead {
+    const uint8_t* bytes = nullptr;
+    uint64_t count = 0;
+  };
+  Ahead PacketsAhead() const {
+    if (searching_ || damaged_ || position_ >= end_) {
+      return {};
+    }
+    const std::span<const uint8_t> held = source_.HeldFrom(position_);
+    if (held.size() <= packet_size_) {
+      return {};
+    }
+    const uint64_t whole = (held.size() - packet_size_ - 1) / packet_size_ + 1;
+    const uint64_t before_end = (end_ - position_ + packet_size_ - 1) / packet_size_;
+    return {held.data(), std::min(whole, before_end)};
+  }
+  // Passes `count` packets of PacketsAhead, read there.
+  void Pass(uint64_t count) {
+    position_ += count * packet_size_;
+    source_.Prefetch(position_ + kPrefetchPackets * packet_size_);
+  }
 
 private:
   // Next, whatever the case: a packet across the stretch's end or at the end of the file, damage.
@@ -102,6 +134,18 @@ public:
                             uint64_t payload_start) = 0;
   // Bytes of the video stream are missing here (lost or unreadable packets, damage, another
   // PID): what comes next does not join what came before.
+  // The payloads of a run of packets, each as OnVideoBytes would have it (`position` and
+  // `buffer_start` its packet's payload start), their bytes in the source's held stretch; the
+  // same as OnVideoBytes on each in turn.
+  virtual bool OnVideoRun(std::span<const PayloadPiece> run) {
+    for (const PayloadPiece& piece : run) {
+      if (!OnVideoBytes(piece.bytes.data(), piece.bytes.size(), piece.position,
+                        piece.buffer_start)) {
+        return false;
+      }
+    }
+    return true;
+  }
   virtual void OnDiscontinuity() = 0;
   // A clock reference (27 MHz ticks) of the program's PCR PID, in file order.
   virtual void OnPcr(uint64_t /*pcr*/) {}
@@ -148,9 +192,22 @@ private:
   static constexpr uint8_t kRoleTable = 2;
   static constexpr uint8_t kRolePcr = 4;
   static constexpr uint32_t kMaxPesHeader = 9 + 255;
+  // The usual video packets' payloads are gathered and handed on this many at a time (or fewer,
+  // before anything else the walk does).
+  static constexpr size_t kRunPackets = 64;
 
   // One packet; false when the sink stopped the walk.
   bool OnPacket(const TsPacketReader::Packet& packet, TsPayloadSink& sink);
+  // Hands on the payloads gathered; false when the sink stopped the walk.
+  bool HandRun(TsPayloadSink& sink);
+  // Takes the packets ahead of `reader` in the held stretch for as long as each is a usual one
+  // (the video PID's next piece of payload, as OnPacket's first case, or a PID not followed), up
+  // to and including the first at or after `poll_at`; the payloads join the run. Only these do:
+  // a packet read by Next may lie in a copy of the reader's, outside the held stretch. Returns the
+  // position of the last packet taken, or nothing when none was. False in `handed` when the sink
+  // stopped the walk.
+  std::optional<uint64_t> TakeUsualPackets(TsPacketReader& reader, uint64_t poll_at,
+                                           TsPayloadSink& sink, bool& handed);
   // OnPacket, whatever the packet holds.
   [[gnu::noinline]] bool OnPacketAnyCase(const TsPacketReader::Packet& packet, TsPayloadSink& sink);
   bool OnVideoPacket(const TsPacketHeader& header, const TsPacketReader::Packet& packet,
@@ -180,6 +237,8 @@ private:
   uint32_t pes_skip_ = 0;           // kSkipHeader: header bytes still to come
   uint64_t pes_left_ = UINT64_MAX;  // payload bytes left in a PES packet of stated length
   TsWalkCounts counts_;
+  std::array<PayloadPiece, kRunPackets> run_{};
+  size_t run_count_ = 0;
 };
 
 }  // namespace quadrel

@@ -1,5 +1,5 @@
 // The walker of a transport stream: TsWalker's video payload handed to the sink packet by packet,
-// each piece with its packet's payload as the header list's buffer.
+// or a run of packets at a time, each piece with its packet's payload as the header list's buffer.
 #include "core/container/TsProbe.h"
 #include "core/container/Walker.h"
 
@@ -37,6 +37,13 @@ private:
   bool OnVideoBytes(const uint8_t* data, size_t count, uint64_t position,
                     uint64_t payload_start) override {
     if (!sink_->OnPayload({{data, count}, position, payload_start, std::nullopt})) {
+      consumer_stopped_ = true;
+      return false;
+    }
+    return true;
+  }
+  bool OnVideoRun(std::span<const PayloadPiece> run) override {
+    if (!sink_->OnPayloadRun(run)) {
       consumer_stopped_ = true;
       return false;
     }

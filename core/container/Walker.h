@@ -12,6 +12,8 @@
 //   byte the header list compares (reading them back with ByteSource::CopyAside); and
 //   `percent_position`, the position a match in this piece counts its percent from (empty: the
 //   match's own position).
+// - OnPayloadRun: several pieces at once, where a walker gathers them (the payloads of a run of
+//   transport packets), so that the codec may search them as one stretch.
 // - OnDiscontinuity: the video stream is broken here (lost packets, a continuity error). The sink
 //   forgets its partial header, so that no header is assembled from bytes on both sides.
 // - StopRequested and StepReached: polled per walk step, in that order (StopRequested first, then,
@@ -27,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "core/container/Container.h"
 #include "core/container/TransportStream.h"
@@ -40,6 +43,17 @@ public:
   virtual ~PayloadSink() = default;
   // False stops the walk (the sink keeps its own reason); the walk ends kConsumerStopped.
   virtual bool OnPayload(const PayloadPiece& piece) = 0;
+  // Pieces that follow each other with no discontinuity between, their bytes in one buffer of
+  // the walker at rising addresses (VideoStream::FeedRun), all with the same percent_position.
+  // The same as OnPayload on each in turn.
+  virtual bool OnPayloadRun(std::span<const PayloadPiece> run) {
+    for (const PayloadPiece& piece : run) {
+      if (!OnPayload(piece)) {
+        return false;
+      }
+    }
+    return true;
+  }
   virtual void OnDiscontinuity() = 0;
   // True once the walk is to stop; it then ends kEnded.
   virtual bool StopRequested() = 0;

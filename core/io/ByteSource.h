@@ -98,6 +98,15 @@ public:
                : nullptr;
   }
 
+  // The bytes from `position` to the end of the stretch held now (empty when it does not hold
+  // `position`); never moves the stretch.
+  std::span<const uint8_t> HeldFrom(uint64_t position) const {
+    return position >= start_ && position < end_
+               ? std::span<const uint8_t>(data_ + (position - start_),
+                                          static_cast<size_t>(end_ - position))
+               : std::span<const uint8_t>();
+  }
+
   // Asks the processor to fetch the bytes at `position` into its caches ahead of their use, when
   // the stretch held now has them (a walk a few KiB ahead of itself: the memory's latency then
   // falls on the prefetch, not on the walk). Never moves the stretch.

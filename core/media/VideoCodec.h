@@ -200,6 +200,19 @@ public:
   // and steps over the others without reading them.
   virtual bool WantsUnit(std::span<const uint8_t> /*header*/) const { return false; }
   virtual bool Feed(const PayloadPiece& piece, SiteSink& sink) = 0;
+  // A run of pieces that follow each other in the stream with no break between (see
+  // PayloadPiece), their bytes lying in one buffer at rising addresses (the gaps between them
+  // are other bytes of that buffer, which a search may run through as long as it counts only
+  // what lies in the pieces). A codec may search such a run as one stretch; by default each
+  // piece is fed in turn. The result is the same as Feed on each: false when a find stopped it.
+  virtual bool FeedRun(std::span<const PayloadPiece> run, SiteSink& sink) {
+    for (const PayloadPiece& piece : run) {
+      if (!Feed(piece, sink)) {
+        return false;
+      }
+    }
+    return true;
+  }
   virtual bool Break(SiteSink& sink) = 0;
   virtual bool End(SiteSink& sink) = 0;
 };

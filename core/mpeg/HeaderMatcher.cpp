@@ -67,6 +67,60 @@ bool HeaderMatcher::TestCandidate(uint64_t index, MatchSink& sink) {
   return sink.OnMatch(match);
 }
 
+size_t HeaderMatcher::PassOver(std::span<const PayloadPiece> run) {
+  if (run.empty() || TailHoldsCandidate()) {
+    return 0;
+  }
+  const uint8_t* const end = run.back().bytes.data() + run.back().bytes.size();
+  const auto find_b3 = [end](const uint8_t* from) {
+    const auto* found = static_cast<const uint8_t*>(
+        std::memchr(from, kSequenceHeaderCode, static_cast<size_t>(end - from)));
+    return found != nullptr ? found : end;
+  };
+  const uint8_t* b3 = nullptr;     // the next 0xB3 at or after the piece looked at, or `end`
+  uint8_t before = tail_[6];       // the stream's byte before the piece looked at
+  bool candidate_in_tail = false;  // the last piece passed ends in a candidate's first bytes
+  size_t passed = 0;
+  uint64_t fed = 0;
+  for (const PayloadPiece& piece : run) {
+    const uint8_t* const data = piece.bytes.data();
+    const size_t count = piece.bytes.size();
+    if (count < tail_.size() || candidate_in_tail) {
+      break;
+    }
+    if (b3 == nullptr || b3 < data) {
+      b3 = find_b3(data);
+    }
+    // Each 0xB3 of the piece after 01: before the piece's last four bytes it is a candidate (at
+    // its first byte, after the byte before the piece); within them, the window's tail holds one
+    // for the next piece, which is then not passed over.
+    bool candidate = false;
+    for (; b3 < data + count; b3 = find_b3(b3 + 1)) {
+      const size_t at = static_cast<size_t>(b3 - data);
+      if ((at == 0 ? before : data[at - 1]) == 0x01) {
+        if (at >= count - 4) {
+          candidate_in_tail = true;
+        } else {
+          candidate = true;
+          break;
+        }
+      }
+    }
+    if (candidate) {
+      break;
+    }
+    before = data[count - 1];
+    fed += count;
+    ++passed;
+  }
+  if (passed > 0) {
+    const std::span<const uint8_t> last = run[passed - 1].bytes;
+    std::memcpy(tail_.data(), last.data() + last.size() - tail_.size(), tail_.size());
+    fed_ += fed;
+  }
+  return passed;
+}
+
 bool HeaderMatcher::FeedAnyCase(const uint8_t* data, size_t count, uint64_t position,
                                 MatchSink& sink) {
   if (count == 0) {

@@ -17,7 +17,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
+#include "core/media/Payload.h"
 #include "core/mpeg/StartCodes.h"
 
 namespace quadrel {
@@ -57,6 +59,12 @@ public:
     }
     return FeedAnyCase(data, count, position, sink);
   }
+
+  // Passes over the leading pieces of `run` (see VideoStream::FeedRun: one buffer, rising
+  // addresses) that Feed would pass over without a candidate, as Feed would, searching the run's
+  // bytes as one stretch rather than piece by piece. Returns how many it passed: the next one may
+  // hold a candidate (or is shorter than the window's tail) and is to be fed.
+  size_t PassOver(std::span<const PayloadPiece> run);
 
   // Forgets the bytes fed so far, as at a break in the stream: the window holds zeros again, so
   // no header is assembled from bytes on both sides of the break.

@@ -132,6 +132,20 @@ public:
     buffer_start_ = piece.buffer_start;
     return matcher_->Feed(piece.bytes.data(), piece.bytes.size(), piece.position, *this);
   }
+  // The pieces that cannot hold a header are passed over in one search of the run; the others
+  // are fed one by one.
+  bool FeedRun(std::span<const PayloadPiece> run, SiteSink& sink) override {
+    for (;;) {
+      run = run.subspan(matcher_->PassOver(run));
+      if (run.empty()) {
+        return true;
+      }
+      if (!Feed(run.front(), sink)) {
+        return false;
+      }
+      run = run.subspan(1);
+    }
+  }
   bool Break(SiteSink& /*sink*/) override {
     matcher_->Reset();
     return true;

@@ -417,18 +417,35 @@ bool HeaderListWriter::Create(const std::string& path, const std::string& video_
   }
   file_ = std::move(*created);
   open_ = true;
+  failed_ = false;
+  block_.reserve(kListBlockBytes + 256);
   return WriteAll(file_, video_path + " " + title + kSideFileLineEnd);
 }
 
 bool HeaderListWriter::AppendLine(const std::string& line) {
-  return open_ && WriteAll(file_, line + kSideFileLineEnd);
+  if (!open_ || failed_) {
+    return false;
+  }
+  block_ += line;
+  block_ += kSideFileLineEnd;
+  return block_.size() < kListBlockBytes || WriteBlock();
 }
 
-void HeaderListWriter::Close() {
+bool HeaderListWriter::WriteBlock() {
+  if (!block_.empty() && !WriteAll(file_, block_)) {
+    failed_ = true;
+  }
+  block_.clear();
+  return !failed_;
+}
+
+bool HeaderListWriter::Close() {
   if (open_) {
+    WriteBlock();
     open_ = false;
     file_.Close();
   }
+  return !failed_;
 }
 
 }  // namespace quadrel

@@ -193,7 +193,8 @@ Expected<BackupFileContents, BackupReadError> ReadBackupRecord(const std::string
 std::optional<BackupFileContents> ReadBackupFile(const std::string& path);
 
 // Writes a header list file: created anew, first line "<video path> sequence header list" (or
-// another title), then one line per matching header. Lines are written unbuffered.
+// another title), then one line per matching header. The first line is written at once; the
+// others are gathered and written in blocks of kListBlockBytes, the last one when it is closed.
 class HeaderListWriter {
 public:
   HeaderListWriter() = default;
@@ -203,16 +204,23 @@ public:
 
   // Creates `path` (replacing a file of that name) and writes the first line. False on failure.
   bool Create(const std::string& path, const std::string& video_path, const char* title);
-  // Appends `line` and a line end. True when all of it was written.
+  // Appends `line` and a line end. False when a block could not be written.
   bool AppendLine(const std::string& line);
-  // Closes the file. Idempotent.
-  void Close();
+  // Writes the lines gathered and closes the file. False when they could not all be written
+  // (now or before). Idempotent.
+  bool Close();
 
   bool is_open() const { return open_; }
 
+  static constexpr size_t kListBlockBytes = 65536;
+
 private:
+  bool WriteBlock();
+
   File file_;
+  std::string block_;
   bool open_ = false;
+  bool failed_ = false;
 };
 
 }  // namespace quadrel

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace quadrel {
@@ -220,6 +222,88 @@ TEST(HeaderMatcher, PiecesWithoutCandidatesKeepTheWindow) {
          std::vector<std::vector<size_t>>{{184}, {7}, {8, 3}, {13}, {180, 2, 184}}) {
       SCOPED_TRACE(testing::Message() << "round " << round << " first piece " << pieces[0]);
       ASSERT_EQ(MatchInPieces(pattern, bytes, pieces), expected);
+    }
+  }
+}
+
+// The stream's bytes laid out in one buffer as a transport walk hands them: pieces with gaps of
+// other bytes between (0xB3 and 01 among them), gathered in runs that are passed over where they
+// can be and fed piece by piece where not. The matches are the byte-by-byte rule's, at the file
+// positions of the pieces that hold their byte 7.
+std::vector<Found> MatchInRuns(const Pattern& pattern, const std::vector<uint8_t>& bytes,
+                               const std::vector<size_t>& piece_sizes, size_t run_pieces,
+                               std::mt19937& random, std::vector<uint64_t>& position_of) {
+  const uint8_t gap_bytes[] = {0x47, 0x01, 0xB3, 0x00};
+  std::vector<uint8_t> buffer;
+  std::vector<std::pair<size_t, size_t>> layout;  // each piece's offset in the buffer and size
+  position_of.clear();
+  for (size_t at = 0, i = 0; at < bytes.size(); ++i) {
+    for (size_t k = random() % 5; k > 0; --k) {
+      buffer.push_back(gap_bytes[random() % sizeof gap_bytes]);
+    }
+    const size_t n = std::min(piece_sizes[i % piece_sizes.size()], bytes.size() - at);
+    layout.emplace_back(buffer.size(), n);
+    for (size_t k = 0; k < n; ++k) {
+      position_of.push_back(buffer.size());
+      buffer.push_back(bytes[at + k]);
+    }
+    at += n;
+  }
+  std::vector<PayloadPiece> pieces;
+  for (const auto& [offset, size] : layout) {
+    pieces.push_back({{buffer.data() + offset, size}, offset, offset, std::nullopt});
+  }
+  HeaderMatcher matcher(pattern);
+  Collect sink;
+  for (size_t first = 0; first < pieces.size(); first += run_pieces) {
+    std::span<const PayloadPiece> run(pieces.data() + first,
+                                      std::min(run_pieces, pieces.size() - first));
+    for (;;) {
+      run = run.subspan(matcher.PassOver(run));
+      if (run.empty()) {
+        break;
+      }
+      const PayloadPiece& piece = run.front();
+      EXPECT_TRUE(matcher.Feed(piece.bytes.data(), piece.bytes.size(), piece.position, sink));
+      run = run.subspan(1);
+    }
+  }
+  return sink.found;
+}
+
+TEST(HeaderMatcher, RunsPassedOverGiveTheByteByByteMatches) {
+  const Pattern patterns[] = {
+      {0x00, 0x00, 0x01, 0xB3, 0x2D, 0x01, 0xE0, 0x24},
+      {0x00, 0x00, 0x01, 0xB3, 0x00, 0x01, 0xB3, 0x10},  // byte 7 reduces to 00
+  };
+  const uint8_t alphabet[] = {0x00, 0x00, 0x01, 0x2D, 0x01, 0xE0, 0x24, 0x34,
+                              0x55, 0x10, 0xB3, 0x00, 0x47, 0x11, 0x21, 0x77};
+  std::mt19937 random(20261218);
+  for (const Pattern& pattern : patterns) {
+    for (int round = 0; round < 300; ++round) {
+      std::vector<uint8_t> bytes(1 + random() % 3000);
+      for (uint8_t& b : bytes) {
+        b = random() % 4 == 0 ? alphabet[random() % sizeof alphabet] : uint8_t(random() % 256);
+      }
+      for (int k = 0; k < 4 && bytes.size() > 8; ++k) {
+        const size_t at = random() % (bytes.size() - 7);
+        std::copy(pattern.begin(), pattern.end(), bytes.begin() + static_cast<long>(at));
+      }
+      const auto by_byte = MatchByteByByte(pattern, bytes);
+      for (const std::vector<size_t>& sizes :
+           std::vector<std::vector<size_t>>{{184}, {7}, {8, 3, 184}, {13}, {180, 2, 184}}) {
+        for (const size_t run_pieces : {size_t{1}, size_t{5}, size_t{64}}) {
+          SCOPED_TRACE(testing::Message() << "round " << round << " first piece " << sizes[0]
+                                          << " run " << run_pieces);
+          std::vector<uint64_t> position_of;
+          const auto found = MatchInRuns(pattern, bytes, sizes, run_pieces, random, position_of);
+          std::vector<Found> expected = by_byte;
+          for (Found& f : expected) {
+            f.position = position_of[f.position];
+          }
+          ASSERT_EQ(found, expected);
+        }
+      }
     }
   }
 }

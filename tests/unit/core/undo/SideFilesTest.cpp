@@ -353,5 +353,43 @@ TEST(SideFiles, HeaderListFileIsCreatedAnew) {
             "        2063 0000080f 2d 01 e0 24 (-)\r\n");
 }
 
+// A long listing is written in blocks, whole; a block that cannot be written is reported, by the
+// line that fills it or by the close that writes the last one.
+TEST(SideFiles, HeaderListWrittenInBlocks) {
+  TempDir dir;
+  const std::string path = dir.File("clip.txt");
+  const std::string line = "        2063 0000080f 2d 01 e0 24 (-)";
+  const size_t lines = 2 * HeaderListWriter::kListBlockBytes / line.size() + 7;
+  std::string expected = "/video/clip.mpg sequence header list\r\n";
+  {
+    test::FaultPlan plan;
+    test::ScopedFaultPlan scoped(plan);
+    HeaderListWriter writer;
+    ASSERT_TRUE(writer.Create(path, "/video/clip.mpg", kSequenceHeaderListTitle));
+    for (size_t i = 0; i < lines; ++i) {
+      ASSERT_TRUE(writer.AppendLine(line));
+      expected += line + "\r\n";
+    }
+    EXPECT_TRUE(writer.Close());
+    EXPECT_LE(plan.Seen(FileOp::kWrite, "clip.txt"), 4u);  // the title and three blocks
+  }
+  EXPECT_EQ(test::ReadText(path), expected);
+
+  for (const size_t failing_write : {size_t{2}, size_t{3}}) {
+    SCOPED_TRACE(failing_write);
+    test::FaultPlan plan;
+    plan.Fail(FileOp::kWrite, "clip.txt", failing_write);
+    test::ScopedFaultPlan scoped(plan);
+    HeaderListWriter writer;
+    ASSERT_TRUE(writer.Create(path, "/video/clip.mpg", kSequenceHeaderListTitle));
+    bool appended = true;
+    for (size_t i = 0; i < lines; ++i) {
+      appended = writer.AppendLine(line) && appended;
+    }
+    EXPECT_FALSE(appended && writer.Close());
+    EXPECT_FALSE(writer.Close());
+  }
+}
+
 }  // namespace
 }  // namespace quadrel
