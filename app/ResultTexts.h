@@ -37,6 +37,9 @@ inline constexpr Message kCannotOpenForReading =
 inline constexpr Message kConvertedBackupCreated =
     QUADREL_MESSAGE("ResultTexts", "変換済(iniファイル作成)");
 inline constexpr Message kConverted = QUADREL_MESSAGE("ResultTexts", "変換済");
+// Lines added to the backup file found there (of a conversion cut short before).
+inline constexpr Message kConvertedBackupAppended =
+    QUADREL_MESSAGE("ResultTexts", "変換済(iniファイル追記)");
 inline constexpr Message kAborted = QUADREL_MESSAGE("ResultTexts", "ユーザーによる中断終了");
 inline constexpr Message kInvalidTarget =
     QUADREL_MESSAGE("ResultTexts", "変換先アスペクトが不正です");
@@ -53,6 +56,13 @@ inline constexpr Message kSearchLimit =
 inline constexpr Message kSequenceHeaderMissing =
     QUADREL_MESSAGE("ResultTexts", "シーケンスヘッダーが見つかりません");
 inline constexpr Message kErrorEnd = QUADREL_MESSAGE("ResultTexts", "エラー終了(%d)");
+// A file of the backup file's name that is not the converted file's record; the backup file.
+inline constexpr Message kBackupUnreadable =
+    QUADREL_MESSAGE("ResultTexts", "iniファイルを読めないため変換しません:%s");
+inline constexpr Message kNotABackupFile =
+    QUADREL_MESSAGE("ResultTexts", "iniファイルが復元ファイルの形式ではないため変換しません:%s");
+inline constexpr Message kBackupOtherVideo =
+    QUADREL_MESSAGE("ResultTexts", "iniファイルがこのファイルの記録ではないため変換しません:%s");
 // H.264, HEVC: the first SPS cannot take the target in place (nothing was changed; the codec's
 // name, "H.264" or "HEVC"); and the SPS a conversion left as they were, after its result.
 inline constexpr Message kSpsNoAspectInfo = QUADREL_MESSAGE(
@@ -97,10 +107,12 @@ inline constexpr const char* kDiscFileFailed = "%s: %s";
 std::string ConvertStatusText(const RowOutcome& outcome);
 
 // The row status for an engine result that was not a stop: "変換済(iniファイル作成)" for 0,
-// "変換済" for 1, the failure texts for negative codes (the two with "%#x" show `fail_position`),
-// and "エラー終了(N)" for any code without a text of its own. `codec` names the video whose first
+// "変換済" for 1, "変換済(iniファイル追記)" for 2, the failure texts for negative codes (the two
+// with "%#x" show `fail_position`, a refused backup file's name is `backup_path`), and
+// "エラー終了(N)" for any code without a text of its own. `codec` names the video whose first
 // SPS cannot take the target (ConversionJob::codec).
-std::string EngineResultText(int32_t rc, uint64_t fail_position, CodecId codec = CodecId::kNone);
+std::string EngineResultText(int32_t rc, uint64_t fail_position, CodecId codec = CodecId::kNone,
+                             const std::string& backup_path = {});
 
 // The words of the engine's progress texts (panels 0 and 1 during execute).
 ProgressWords EngineProgressWords();

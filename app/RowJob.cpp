@@ -69,6 +69,7 @@ RowOutcome PerformRowJob(const RowJob& job, EngineHooks& hooks, uint32_t header_
   outcome.fail_position = conversion.fail_position;
   outcome.headers_left = conversion.headers_left;
   outcome.codec = conversion.codec;
+  outcome.backup_path = conversion.backup_path;
   return outcome;
 }
 

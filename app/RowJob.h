@@ -55,6 +55,7 @@ struct RowOutcome {
   bool aborted = false;            // kEngineResult: the stop flag was set when the engine returned
   uint64_t headers_left = 0;       // kEngineResult, H.264, HEVC: SPS left as they were
   CodecId codec = CodecId::kNone;  // kEngineResult: the video's codec, as the engine found it
+  std::string backup_path{};       // kEngineResult: the backup file (ConversionJob::backup_path)
 };
 
 // Runs one row on the calling thread: checks the stop flag, tests that the file opens for

@@ -64,8 +64,11 @@ const char* CodecText(CodecId codec) {
 }
 
 // The message for an engine failure; every code the engine does not name gets "エラー終了(%d)".
-std::string EngineFailureText(int32_t result, CodecId codec) {
+std::string EngineFailureText(int32_t result, CodecId codec, const std::string& backup_path) {
   const auto words = [](Message message) { return std::string(Translate(message)); };
+  const auto naming = [&](Message message) {
+    return Format(Translate(message), backup_path.c_str());
+  };
   switch (result) {
     case RC_OPEN_FAILED:
       return words(text::kEngineOpenFailed);
@@ -89,6 +92,12 @@ std::string EngineFailureText(int32_t result, CodecId codec) {
       return words(text::kEngineEmulationPrevention);
     case RC_TARGET_RANGE:
       return words(text::kAvcAspectOutOfRange);
+    case RC_BACKUP_UNREADABLE:
+      return naming(text::kBackupUnreadable);
+    case RC_NOT_A_BACKUP_FILE:
+      return naming(text::kNotABackupFile);
+    case RC_BACKUP_OTHER_VIDEO:
+      return naming(text::kBackupOtherVideo);
     default:
       return Format(Translate(text::kErrorEnd), result);
   }
@@ -101,6 +110,17 @@ bool CannotHandle(int32_t result) {
          result == RC_EMULATION_PREVENTION || result == RC_TARGET_RANGE;
 }
 
+Message ConvertedText(int32_t result) {
+  switch (result) {
+    case RC_BACKUP_CREATED:
+      return text::kConvertedWithBackup;
+    case RC_BACKUP_APPENDED:
+      return text::kConvertedWithAppend;
+    default:
+      return text::kConverted;
+  }
+}
+
 ItemStatus EngineStatus(int32_t result, bool list_mode) {
   if (result >= 0) {
     return list_mode ? ItemStatus::kListed : ItemStatus::kConverted;
@@ -110,15 +130,14 @@ ItemStatus EngineStatus(int32_t result, bool list_mode) {
 
 // Prints the outcome of the engine; returns the exit code it stands for.
 int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t headers_left,
-                 std::string* message, CodecId codec) {
+                 const std::string& backup_path, std::string* message, CodecId codec) {
   std::string words;
   if (result >= 0) {
     if (list_mode) {
       words = Translate(text::kListFinished);
       console.Print(words);
-    } else if (result == RC_BACKUP_CREATED || result == RC_DONE) {
-      words =
-          Translate(result == RC_BACKUP_CREATED ? text::kConvertedWithBackup : text::kConverted);
+    } else {
+      words = Translate(ConvertedText(result));
       console.Print("\n");
       console.PrintLine(words);
     }
@@ -129,7 +148,7 @@ int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t head
       words += "\n" + left;
     }
   } else {
-    words = EngineFailureText(result, codec);
+    words = EngineFailureText(result, codec, backup_path);
     console.Print("\n");
     console.Print(words);
     console.Print("\n");
@@ -281,7 +300,7 @@ int Convert(File& video, const std::string& path, int32_t target, const RunSetti
     const int32_t result = RewriteAspect(video, job, hooks, kDefaultHeaderSearchLimit,
                                          options.read_block_size, options.map_window_size);
     const int exit_code = PrintOutcome(console, result, settings.list_mode, job.headers_left,
-                                       &record.message, job.codec);
+                                       job.backup_path, &record.message, job.codec);
     if (result >= 0 && !settings.list_mode) {
       PrintDiscHint(path, target, console);  // a title VOB of a disc, converted alone
     }

@@ -124,6 +124,8 @@ inline constexpr Message kTargetAspect = N_("変換先アスペクト:%s\n");
 inline constexpr Message kSameAspect = N_("変換先アスペクトが指定されていません\n");
 inline constexpr Message kListFinished = N_("\nリストアップ終了\n");
 inline constexpr Message kConvertedWithBackup = N_("変換済(iniファイル作成)");
+// Lines added to the backup file found there (of a conversion cut short before).
+inline constexpr Message kConvertedWithAppend = N_("変換済(iniファイル追記)");
 inline constexpr Message kConverted = N_("変換済");
 inline constexpr Message kErrorEnd = N_("エラー終了(%d)");
 inline constexpr Message kStreamIdError = N_("ストリームIDが見つかりません(%#x %#x %#x)");
@@ -135,6 +137,12 @@ inline constexpr Message kEngineSideName = N_("iniファイル名生成エラー
 inline constexpr Message kEngineSideCreate = N_("iniファイル生成エラー(W)");
 inline constexpr Message kEngineWriteFailed = N_("アスペクト情報の書き換えに失敗しました");
 inline constexpr Message kEngineNoSequenceHeader = N_("シーケンスヘッダーが見つかりません");
+// A file of the backup file's name that is not the converted file's record; the backup file.
+inline constexpr Message kBackupUnreadable = N_("iniファイルを読めないため変換しません:%s");
+inline constexpr Message kNotABackupFile =
+    N_("iniファイルが復元ファイルの形式ではないため変換しません:%s");
+inline constexpr Message kBackupOtherVideo =
+    N_("iniファイルがこのファイルの記録ではないため変換しません:%s");
 // H.264 and HEVC; a %s names the codec ("H.264", "HEVC").
 inline constexpr Message kOtherVideo = N_("%sのビデオには対応していません\n");  // "VVC"...
 inline constexpr Message kNoParameterSet = N_("%sのシーケンスパラメータセットが見つかりません\n");

@@ -28,11 +28,14 @@ inline constexpr size_t kDefaultReadBlockSize = 1048576;
 // Results never depend on it; tests vary it.
 inline constexpr size_t kDefaultMapWindowSize = 4194304;
 
+enum class BackupVerdict : uint8_t;  // core/undo/ExistingBackupFile.h
+
 enum : int32_t {
-  RC_BACKUP_CREATED = 0,  // walk ended; this call created the backup file
-  RC_DONE = 1,            // walk ended; no backup file created (existed, listing, stop)
-  RC_OPEN_FAILED = -1,    // video not opened read-write; or a read of it failed
-  RC_READ_BUFFER = -2,    // read buffer not obtained
+  RC_BACKUP_CREATED = 0,   // walk ended; this call created the backup file
+  RC_DONE = 1,             // walk ended; nothing recorded (all on record already, listing, stop)
+  RC_BACKUP_APPENDED = 2,  // walk ended; lines appended to the video's backup file found there
+  RC_OPEN_FAILED = -1,     // video not opened read-write; or a read of it failed
+  RC_READ_BUFFER = -2,     // read buffer not obtained
   // -3 is never returned and stays free: it named a packet buffer the engine no longer has.
   RC_NO_START_CODE = -4,       // program stream: no 00 00 01 at the walk position
   RC_SIDE_NAME = -5,           // backup file name not formed
@@ -45,7 +48,15 @@ enum : int32_t {
   RC_EXTENDED_SAR = -11,          // it is Extended_SAR (255): sar_width and sar_height would go
   RC_EMULATION_PREVENTION = -12,  // its new bytes would need other emulation prevention
   RC_TARGET_RANGE = -13,          // the target is not an aspect_ratio_idc of 0-16
+  // A file of the backup file's name that is not this video's backup file: nothing was changed.
+  RC_BACKUP_UNREADABLE = -14,   // it cannot be read
+  RC_NOT_A_BACKUP_FILE = -15,   // it does not read as a backup file (another program's)
+  RC_BACKUP_OTHER_VIDEO = -16,  // its positions do not fit this video (another video's)
 };
+
+// The RC_ code that refuses a conversion for a backup file of that verdict (RC_OPEN_FAILED when
+// the video could not be read to check it); 0 for a backup file of this video.
+int32_t BackupRefusal(BackupVerdict verdict);
 
 struct ConversionJob {
   std::string path;  // the video; also the base of the side-file names
@@ -71,6 +82,9 @@ struct ConversionJob {
   uint64_t headers_changed = 0;
   // out: the codec of the video, once its start is found (for the words of a refusal).
   CodecId codec = CodecId::kNone;
+  // out: the backup file the call created, went on with, or refused (empty when listing, or when
+  // its name could not be formed).
+  std::string backup_path;
 };
 
 // How the engine talks to its front end. Called on the engine's thread; an implementation that
@@ -124,8 +138,15 @@ public:
 // before any byte of the batch changes. A backup file this call began that holds no position when
 // the call ends (a stop or failure before the first match) is not left behind; the call then
 // returns RC_DONE rather than RC_BACKUP_CREATED. `header_search_limit` bounds the area search
-// (FLAG_AREA_SEARCH): it tests
-// at most limit - 1 positions per step.
+// (FLAG_AREA_SEARCH): it tests at most limit - 1 positions per step.
+//
+// A file of the backup file's name found there is checked first (ExistingBackupFile): when it is
+// this video's backup file, a position it holds is never recorded again (it keeps the byte from
+// before the first conversion), and a change at any other position gets a line appended to it,
+// with the byte as this call finds it, in the same batches and as durable before the byte changes
+// (RC_BACKUP_APPENDED; RC_DONE when nothing new needed recording). Anything else of that name
+// refuses the conversion before anything is changed (BackupRefusal's codes). A listing does not
+// look at it.
 //
 // The video is read through mapped windows of `map_window_size` where it can be mapped, else in
 // blocks of `read_block_size`. A video cut shorter while it is walked (by another program) ends

@@ -428,6 +428,22 @@
         <source>%sのシーケンスパラメータセットにアスペクト情報がないため変換できません</source>
         <translation>The %s sequence parameter set declares no aspect, so it cannot be converted</translation>
     </message>
+    <message>
+        <source>変換済(iniファイル追記)</source>
+        <translation>Converted (lines added to the .ini file)</translation>
+    </message>
+    <message>
+        <source>iniファイルを読めないため変換しません:%s</source>
+        <translation>Not converted: the .ini file cannot be read: %s</translation>
+    </message>
+    <message>
+        <source>iniファイルが復元ファイルの形式ではないため変換しません:%s</source>
+        <translation>Not converted: the .ini file is not a backup file: %s</translation>
+    </message>
+    <message>
+        <source>iniファイルがこのファイルの記録ではないため変換しません:%s</source>
+        <translation>Not converted: the .ini file is not the record of this file: %s</translation>
+    </message>
 </context>
 <context>
     <name>ResultWindow</name>

@@ -38,13 +38,22 @@ TEST(ResultTexts, EngineResults) {
       {RC_EMULATION_PREVENTION, 0,
        "エミュレーション防止バイトが変わるため、その場では変換できません"},
       {RC_TARGET_RANGE, 0, "変換先アスペクトが不正です"},
-      {-14, 0, "エラー終了(-14)"},
-      {2, 0, "エラー終了(2)"},
+      {RC_BACKUP_APPENDED, 0, "変換済(iniファイル追記)"},
+      {-17, 0, "エラー終了(-17)"},
+      {3, 0, "エラー終了(3)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rc);
     EXPECT_EQ(app::EngineResultText(c.rc, c.fail_position, c.codec), c.text);
   }
+  // A refused backup file is named with the reason.
+  const std::string ini = "/v/clip.ini";
+  EXPECT_EQ(app::EngineResultText(RC_BACKUP_UNREADABLE, 0, CodecId::kNone, ini),
+            "iniファイルを読めないため変換しません:/v/clip.ini");
+  EXPECT_EQ(app::EngineResultText(RC_NOT_A_BACKUP_FILE, 0, CodecId::kNone, ini),
+            "iniファイルが復元ファイルの形式ではないため変換しません:/v/clip.ini");
+  EXPECT_EQ(app::EngineResultText(RC_BACKUP_OTHER_VIDEO, 0, CodecId::kNone, ini),
+            "iniファイルがこのファイルの記録ではないため変換しません:/v/clip.ini");
 }
 
 TEST(ResultTexts, RowOutcomes) {
