@@ -2,9 +2,9 @@
 
 #include "core/hevc/NalUnit.h"
 #include "core/hevc/SpsStructures.h"
-#include "core/nal/AspectRatioInfo.h"
 #include "core/nal/NalUnit.h"
 #include "core/nal/RbspReader.h"
+#include "core/nal/VuiAspect.h"
 
 namespace quadrel::hevc {
 namespace {
@@ -173,7 +173,7 @@ Expected<SequenceParameterSet, SpsError> ParseSequenceParameterSet(std::span<con
   }
   sps.vui_parameters_present_flag = reader.Flag();
   if (sps.vui_parameters_present_flag) {
-    nal::ReadAspectRatioInfo(reader, sps);
+    nal::ReadVuiAspect(reader, sps);
   }
   if (reader.failed()) {
     return fail();
