@@ -20,6 +20,7 @@ constexpr std::string_view kSeparators =
 
 std::string AnalysisFailureMessage(AnalysisStatus status, const std::string& file_name,
                                    const FileAnalysis& analysis) {
+  const char* codec_name = CodecName(FailureCodec(status, analysis));
   switch (status) {
     case AnalysisStatus::kOk:
       break;
@@ -38,14 +39,16 @@ std::string AnalysisFailureMessage(AnalysisStatus status, const std::string& fil
     case AnalysisStatus::kNoSequenceHeader:
       return Format(Translate(text::kNoSequenceHeader).c_str(), file_name.c_str());
     case AnalysisStatus::kNoMpegVideo:
-      if (const char* other = CodecName(analysis.other_codec)) {
-        return Format(Translate(text::kOtherVideo).c_str(), file_name.c_str(), other);
+      if (codec_name != nullptr) {
+        return Format(Translate(text::kOtherVideo).c_str(), file_name.c_str(), codec_name);
       }
       return Format(Translate(text::kNoMpegVideo).c_str(), file_name.c_str());
     case AnalysisStatus::kNoParameterSet:
-      return Format(Translate(text::kNoParameterSet).c_str(), file_name.c_str());
+      return Format(Translate(text::kNoParameterSet).c_str(), file_name.c_str(),
+                    codec_name != nullptr ? codec_name : "");
     case AnalysisStatus::kNoAspectInfo:
-      return Format(Translate(text::kNoAspectInfo).c_str(), file_name.c_str());
+      return Format(Translate(text::kNoAspectInfo).c_str(), file_name.c_str(),
+                    codec_name != nullptr ? codec_name : "");
     case AnalysisStatus::kScrambled:
       return Format(Translate(text::kScrambled).c_str(), file_name.c_str());
     case AnalysisStatus::kDamaged:

@@ -45,16 +45,17 @@ inline constexpr Message kUnreadable =
 inline constexpr Message kNoSequenceHeader =
     QUADREL_MESSAGE("FileIntake", "%sは、シーケンスヘッダーが見つかりません");
 inline constexpr Message kNoMpegVideo =
-    QUADREL_MESSAGE("FileIntake", "%sは、MPEG-1/MPEG-2/H.264のビデオがありません");
-// The file's name, then the name of the video ("HEVC"...).
+    QUADREL_MESSAGE("FileIntake", "%sは、MPEG-1/MPEG-2/H.264/HEVCのビデオがありません");
+// The file's name, then the name of the video ("VVC"...).
 inline constexpr Message kOtherVideo =
     QUADREL_MESSAGE("FileIntake", "%sは、%sのビデオには対応していません");
+// The file's name, then the codec's ("H.264", "HEVC").
 inline constexpr Message kNoParameterSet =
-    QUADREL_MESSAGE("FileIntake", "%sは、H.264のシーケンスパラメータセットが見つかりません");
+    QUADREL_MESSAGE("FileIntake", "%sは、%sのシーケンスパラメータセットが見つかりません");
 inline constexpr Message kNoAspectInfo = QUADREL_MESSAGE(
-    "FileIntake",
-    "%sは、H.264のシーケンスパラメータセットにアスペクト情報がないため変換できません");
-// The status of an H.264 row whose automatic rule finds no target (the target is the current);
+    "FileIntake", "%sは、%sのシーケンスパラメータセットにアスペクト情報がないため変換できません");
+// The status of an H.264 or HEVC row whose automatic rule finds no target (the target is the
+// current);
 // the shape no table value comes near ("4:3" or "16:9").
 inline constexpr Message kNoAutomaticTarget =
     QUADREL_MESSAGE("FileIntake", "自動の変換先がありません(%sに近いアスペクトがありません)");
@@ -108,8 +109,8 @@ struct PathParts {
 };
 
 // The names of the targets a row's manual change offers, in code order (a name's index is its
-// code): the MPEG version's aspect table, or for a row of a table E-1 codec (`version` "H.264")
-// its values with the display aspect they give a picture of the row's size.
+// code): the MPEG version's aspect table, or for a row of a table E-1 codec (`version` "H.264",
+// "HEVC") its values with the display aspect they give a picture of the row's size.
 std::vector<std::string> ManualTargetNames(const std::string& version, uint32_t picture_width,
                                            uint32_t picture_height);
 
@@ -133,8 +134,8 @@ struct IntakeResult {
 };
 
 // The message box text for an analysis of `file_name` that did not succeed, with what `analysis`
-// says of it (the video of a container without video to follow, where a container's structure
-// is damaged).
+// says of it (the codec the failure names, FailureCodec; where a container's structure is
+// damaged).
 std::string AnalysisFailureMessage(AnalysisStatus status, const std::string& file_name,
                                    const FileAnalysis& analysis);
 

@@ -6,13 +6,19 @@
 #include "core/base/TextFormat.h"
 
 namespace quadrel::app {
-std::string EngineResultText(int32_t rc, uint64_t fail_position) {
+std::string EngineResultText(int32_t rc, uint64_t fail_position, CodecId codec,
+                             const std::string& backup_path) {
   const auto position = static_cast<unsigned long long>(fail_position);
+  const auto naming = [&](Message message) {
+    return Format(Translate(message).c_str(), backup_path.c_str());
+  };
   switch (rc) {
     case RC_BACKUP_CREATED:
       return Translate(text::kConvertedBackupCreated);
     case RC_DONE:
       return Translate(text::kConverted);
+    case RC_BACKUP_APPENDED:
+      return Translate(text::kConvertedBackupAppended);
     case RC_OPEN_FAILED:
       return Translate(text::kOpenError);
     case RC_READ_BUFFER:
@@ -29,14 +35,22 @@ std::string EngineResultText(int32_t rc, uint64_t fail_position) {
       return Format(Translate(text::kSearchLimit).c_str(), position);
     case RC_NO_SEQUENCE_HEADER:
       return Translate(text::kSequenceHeaderMissing);
-    case RC_NO_ASPECT_INFO:
-      return Translate(text::kSpsNoAspectInfo);
+    case RC_NO_ASPECT_INFO: {
+      const char* name = CodecName(codec);
+      return Format(Translate(text::kSpsNoAspectInfo).c_str(), name != nullptr ? name : "");
+    }
     case RC_EXTENDED_SAR:
       return Translate(text::kSpsExtendedSar);
     case RC_EMULATION_PREVENTION:
       return Translate(text::kSpsEmulationPrevention);
     case RC_TARGET_RANGE:
       return Translate(text::kInvalidTarget);
+    case RC_BACKUP_UNREADABLE:
+      return naming(text::kBackupUnreadable);
+    case RC_NOT_A_BACKUP_FILE:
+      return naming(text::kNotABackupFile);
+    case RC_BACKUP_OTHER_VIDEO:
+      return naming(text::kBackupOtherVideo);
     case RC_DAMAGED_STRUCTURE:
       return Translate(text::kDamagedStructure);
     default:
@@ -59,7 +73,8 @@ std::string ConvertStatusText(const RowOutcome& outcome) {
   if (outcome.aborted) {
     return Translate(text::kAborted);
   }
-  std::string status = EngineResultText(outcome.rc, outcome.fail_position);
+  std::string status =
+      EngineResultText(outcome.rc, outcome.fail_position, outcome.codec, outcome.backup_path);
   if (outcome.rc >= 0 && outcome.headers_left > 0) {
     status += Format(Translate(text::kSpsLeft).c_str(),
                      static_cast<unsigned long long>(outcome.headers_left));

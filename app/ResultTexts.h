@@ -8,6 +8,7 @@
 
 #include "app/Message.h"
 #include "core/ProgressText.h"
+#include "core/media/Codec.h"
 #include "core/undo/Restore.h"
 
 namespace quadrel::app {
@@ -36,6 +37,9 @@ inline constexpr Message kCannotOpenForReading =
 inline constexpr Message kConvertedBackupCreated =
     QUADREL_MESSAGE("ResultTexts", "変換済(iniファイル作成)");
 inline constexpr Message kConverted = QUADREL_MESSAGE("ResultTexts", "変換済");
+// Lines added to the backup file found there (of a conversion cut short before).
+inline constexpr Message kConvertedBackupAppended =
+    QUADREL_MESSAGE("ResultTexts", "変換済(iniファイル追記)");
 inline constexpr Message kAborted = QUADREL_MESSAGE("ResultTexts", "ユーザーによる中断終了");
 inline constexpr Message kInvalidTarget =
     QUADREL_MESSAGE("ResultTexts", "変換先アスペクトが不正です");
@@ -52,10 +56,17 @@ inline constexpr Message kSearchLimit =
 inline constexpr Message kSequenceHeaderMissing =
     QUADREL_MESSAGE("ResultTexts", "シーケンスヘッダーが見つかりません");
 inline constexpr Message kErrorEnd = QUADREL_MESSAGE("ResultTexts", "エラー終了(%d)");
-// H.264: the first SPS cannot take the target in place (nothing was changed); and the SPS a
-// conversion left as they were, after its result.
+// A file of the backup file's name that is not the converted file's record; the backup file.
+inline constexpr Message kBackupUnreadable =
+    QUADREL_MESSAGE("ResultTexts", "iniファイルを読めないため変換しません:%s");
+inline constexpr Message kNotABackupFile =
+    QUADREL_MESSAGE("ResultTexts", "iniファイルが復元ファイルの形式ではないため変換しません:%s");
+inline constexpr Message kBackupOtherVideo =
+    QUADREL_MESSAGE("ResultTexts", "iniファイルがこのファイルの記録ではないため変換しません:%s");
+// H.264, HEVC: the first SPS cannot take the target in place (nothing was changed; the codec's
+// name, "H.264" or "HEVC"); and the SPS a conversion left as they were, after its result.
 inline constexpr Message kSpsNoAspectInfo = QUADREL_MESSAGE(
-    "ResultTexts", "H.264のシーケンスパラメータセットにアスペクト情報がないため変換できません");
+    "ResultTexts", "%sのシーケンスパラメータセットにアスペクト情報がないため変換できません");
 inline constexpr Message kSpsExtendedSar = QUADREL_MESSAGE(
     "ResultTexts", "Extended_SAR(255)のシーケンスパラメータセットは、その場では変換できません");
 inline constexpr Message kSpsEmulationPrevention = QUADREL_MESSAGE(
@@ -98,9 +109,12 @@ inline constexpr const char* kDiscFileFailed = "%s: %s";
 std::string ConvertStatusText(const RowOutcome& outcome);
 
 // The row status for an engine result that was not a stop: "変換済(iniファイル作成)" for 0,
-// "変換済" for 1, the failure texts for negative codes (the two with "%#x" show `fail_position`),
-// and "エラー終了(N)" for any code without a text of its own.
-std::string EngineResultText(int32_t rc, uint64_t fail_position);
+// "変換済" for 1, "変換済(iniファイル追記)" for 2, the failure texts for negative codes (the two
+// with "%#x" show `fail_position`, a refused backup file's name is `backup_path`), and
+// "エラー終了(N)" for any code without a text of its own. `codec` names the video whose first
+// SPS cannot take the target (ConversionJob::codec).
+std::string EngineResultText(int32_t rc, uint64_t fail_position, CodecId codec = CodecId::kNone,
+                             const std::string& backup_path = {});
 
 // The words of the engine's progress texts (panels 0 and 1 during execute).
 ProgressWords EngineProgressWords();

@@ -68,6 +68,8 @@ RowOutcome PerformRowJob(const RowJob& job, EngineHooks& hooks, uint32_t header_
   outcome.aborted = stop.load();
   outcome.fail_position = conversion.fail_position;
   outcome.headers_left = conversion.headers_left;
+  outcome.codec = conversion.codec;
+  outcome.backup_path = conversion.backup_path;
   return outcome;
 }
 

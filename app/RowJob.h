@@ -15,7 +15,7 @@ namespace quadrel::app {
 struct RowCells {
   std::string directory;    // sub-item 1, ending in a separator; in the file system's encoding
   std::string file_name;    // sub-item 0; in the file system's encoding
-  std::string version;      // sub-item 2: "1", "2" or "H.264"
+  std::string version;      // sub-item 2: "1", "2", "H.264" or "HEVC"
   std::string target_name;  // sub-item 4: a name of the version's aspect table (UTF-8)
 };
 
@@ -25,7 +25,7 @@ inline constexpr int32_t kNoSuchAspect = 16;
 struct RowJob {
   std::string path;         // directory + file name
   int32_t target_code = 0;  // 0 to last_code, else a name of no code (kNoSuchAspect, ...)
-  int32_t last_code = 15;   // 15 (MPEG), 16 (H.264: aspect_ratio_idc of table E-1)
+  int32_t last_code = 15;   // 15 (MPEG), 16 (H.264, HEVC: aspect_ratio_idc of table E-1)
   uint8_t flags = 0;        // FLAG_AREA_SEARCH when the area search is on
   bool keep_update_time = false;
 };
@@ -52,8 +52,10 @@ struct RowOutcome {
   Kind kind = Kind::kEngineResult;
   int32_t rc = 0;
   uint64_t fail_position = 0;
-  bool aborted = false;       // kEngineResult: the stop flag was set when the engine returned
-  uint64_t headers_left = 0;  // kEngineResult, H.264: SPS left as they were
+  bool aborted = false;            // kEngineResult: the stop flag was set when the engine returned
+  uint64_t headers_left = 0;       // kEngineResult, H.264, HEVC: SPS left as they were
+  CodecId codec = CodecId::kNone;  // kEngineResult: the video's codec, as the engine found it
+  std::string backup_path{};       // kEngineResult: the backup file (ConversionJob::backup_path)
 };
 
 // Runs one row on the calling thread: checks the stop flag, tests that the file opens for

@@ -21,7 +21,7 @@ enum Column : int {
   kColumnStatus = 0,
   kColumnFileName = 1,      // sub-item 0: the path's last part
   kColumnDirectory = 2,     // sub-item 1: the rest, ending in a separator
-  kColumnVersion = 3,       // sub-item 2: "1", "2" or "H.264"
+  kColumnVersion = 3,       // sub-item 2: "1", "2", "H.264" or "HEVC"
   kColumnSourceAspect = 4,  // sub-item 3
   kColumnTargetAspect = 5,  // sub-item 4
   kColumnInformation = 6,   // sub-item 5
@@ -38,7 +38,8 @@ using RowId = uint64_t;
 
 struct Row {
   RowTexts cells;
-  // H.264 rows: the picture shown (cropped), for the names of the manual targets; else 0 x 0.
+  // H.264 and HEVC rows: the picture shown (cropped), for the names of the manual targets; else 0 x
+  // 0.
   uint32_t picture_width = 0;
   uint32_t picture_height = 0;
 };

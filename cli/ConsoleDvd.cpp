@@ -188,15 +188,14 @@ bool RunTitleSet(Console& console, const Disc& disc, const TitleSet& set,
   reports.file_finished = [&](const dvd::TitleSetFileResult& file) {
     if (is_vob(file.path)) {
       noted.headers_changed += file.headers_changed;
-      PrintOutcome(console, file.rc, line.list_mode);
+      PrintOutcome(console, file.rc, line.list_mode, 0, file.backup_path);
       return;
     }
     console.Print(FileNameOf(file.path) + " ");
     if (file.rc >= 0) {
-      console.PrintLine(
-          Translate(file.rc == RC_BACKUP_CREATED ? text::kConvertedWithBackup : text::kConverted));
+      console.PrintLine(Translate(ConvertedText(file.rc)));
     } else {
-      console.Print(EngineFailureText(file.rc) + "\n");
+      console.Print(EngineFailureText(file.rc, CodecId::kNone, file.backup_path) + "\n");
       console.PrintLine(Format(Translate(text::kErrorEnd), file.rc));
     }
   };
@@ -272,6 +271,19 @@ int RunDisc(const std::string& path, const std::string& disc_folder, const RunSe
   // A listing lists every title set; a conversion needs one to convert.
   if (!line.list_mode && !any_to_convert) {
     return end(kExitSameAspect, ItemStatus::kAtTarget, Translate(text::kSameAspect));
+  }
+  // A backup file that is not its file's record refuses the disc before any of its files changes.
+  for (size_t i = 0; i < disc->title_sets.size() && !line.list_mode; ++i) {
+    if (targets[i].plan != TitleSetPlan::kConvert) {
+      continue;
+    }
+    if (const auto refused = dvd::CheckTitleSetRecords(disc.value(), disc->title_sets[i])) {
+      console.Print(FileNameOf(refused->path));
+      std::string words;
+      const int exit_code =
+          PrintOutcome(console, refused->rc, /*list_mode=*/false, 0, refused->backup_path, &words);
+      return end(exit_code, ItemStatus::kFailed, words);
+    }
   }
   for (size_t i = 0; i < disc->title_sets.size(); ++i) {
     if (!line.list_mode && targets[i].plan != TitleSetPlan::kConvert) {

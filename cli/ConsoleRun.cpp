@@ -57,9 +57,18 @@ std::unique_ptr<EngineHooks> MakeConsoleHooks(Console& console, bool list_mode) 
   return std::make_unique<ConsoleHooks>(console, list_mode);
 }
 
+// The name a text gives a codec ("H.264", "HEVC"); empty for none.
+const char* CodecText(CodecId codec) {
+  const char* name = CodecName(codec);
+  return name != nullptr ? name : "";
+}
+
 // The message for an engine failure; every code the engine does not name gets "エラー終了(%d)".
-std::string EngineFailureText(int32_t result) {
+std::string EngineFailureText(int32_t result, CodecId codec, const std::string& backup_path) {
   const auto words = [](Message message) { return std::string(Translate(message)); };
+  const auto naming = [&](Message message) {
+    return Format(Translate(message), backup_path.c_str());
+  };
   switch (result) {
     case RC_OPEN_FAILED:
       return words(text::kEngineOpenFailed);
@@ -76,13 +85,19 @@ std::string EngineFailureText(int32_t result) {
     case RC_NO_SEQUENCE_HEADER:
       return words(text::kEngineNoSequenceHeader);
     case RC_NO_ASPECT_INFO:
-      return words(text::kNoAspectInfo);
+      return Format(Translate(text::kNoAspectInfo), CodecText(codec));
     case RC_EXTENDED_SAR:
       return words(text::kEngineExtendedSar);
     case RC_EMULATION_PREVENTION:
       return words(text::kEngineEmulationPrevention);
     case RC_TARGET_RANGE:
       return words(text::kAvcAspectOutOfRange);
+    case RC_BACKUP_UNREADABLE:
+      return naming(text::kBackupUnreadable);
+    case RC_NOT_A_BACKUP_FILE:
+      return naming(text::kNotABackupFile);
+    case RC_BACKUP_OTHER_VIDEO:
+      return naming(text::kBackupOtherVideo);
     case RC_DAMAGED_STRUCTURE:
       return words(text::kEngineDamaged);
     default:
@@ -90,13 +105,23 @@ std::string EngineFailureText(int32_t result) {
   }
 }
 
-// Whether an engine failure says that the stream cannot be handled (an H.264 SPS that cannot
-// take the target in place, a container whose structure is damaged): nothing was created or
-// changed.
+// Whether an engine failure says that the stream cannot be handled (an SPS that cannot take the
+// target in place, a container whose structure is damaged): nothing was created or changed.
 bool CannotHandle(int32_t result) {
   return result == RC_NO_ASPECT_INFO || result == RC_EXTENDED_SAR ||
          result == RC_EMULATION_PREVENTION || result == RC_TARGET_RANGE ||
          result == RC_DAMAGED_STRUCTURE;
+}
+
+Message ConvertedText(int32_t result) {
+  switch (result) {
+    case RC_BACKUP_CREATED:
+      return text::kConvertedWithBackup;
+    case RC_BACKUP_APPENDED:
+      return text::kConvertedWithAppend;
+    default:
+      return text::kConverted;
+  }
 }
 
 ItemStatus EngineStatus(int32_t result, bool list_mode) {
@@ -108,15 +133,14 @@ ItemStatus EngineStatus(int32_t result, bool list_mode) {
 
 // Prints the outcome of the engine; returns the exit code it stands for.
 int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t headers_left,
-                 std::string* message) {
+                 const std::string& backup_path, std::string* message, CodecId codec) {
   std::string words;
   if (result >= 0) {
     if (list_mode) {
       words = Translate(text::kListFinished);
       console.Print(words);
-    } else if (result == RC_BACKUP_CREATED || result == RC_DONE) {
-      words =
-          Translate(result == RC_BACKUP_CREATED ? text::kConvertedWithBackup : text::kConverted);
+    } else {
+      words = Translate(ConvertedText(result));
       console.Print("\n");
       console.PrintLine(words);
     }
@@ -127,7 +151,7 @@ int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t head
       words += "\n" + left;
     }
   } else {
-    words = EngineFailureText(result);
+    words = EngineFailureText(result, codec, backup_path);
     console.Print("\n");
     console.Print(words);
     console.Print("\n");
@@ -143,6 +167,7 @@ int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t head
 }
 
 AnalysisFailure DescribeAnalysisFailure(AnalysisStatus status, const FileAnalysis& analysis) {
+  const CodecId codec = FailureCodec(status, analysis);
   const auto failed = [](std::string words) {
     return AnalysisFailure{std::move(words), false, kExitFailed, ItemStatus::kFailed};
   };
@@ -168,14 +193,15 @@ AnalysisFailure DescribeAnalysisFailure(AnalysisStatus status, const FileAnalysi
     case AnalysisStatus::kNoSequenceHeader:
       return not_video(text::kNoSequenceHeader);
     case AnalysisStatus::kNoParameterSet:
-      return not_video(text::kNoParameterSet);
+      return {Format(Translate(text::kNoParameterSet), CodecText(codec)), false, kExitNotMpeg,
+              ItemStatus::kNotVideo};
     case AnalysisStatus::kNoMpegVideo:
-      if (const char* other = CodecName(analysis.other_codec)) {
+      if (const char* other = CodecName(codec)) {
         return unsupported(Format(Translate(text::kOtherVideo), other), false);
       }
       return unsupported(Translate(text::kNoMpegVideo), false);
     case AnalysisStatus::kNoAspectInfo:
-      return unsupported(Translate(text::kNoAspectInfo), true);
+      return unsupported(Format(Translate(text::kNoAspectInfo), CodecText(codec)), true);
     case AnalysisStatus::kScrambled:
       return unsupported(Translate(text::kScrambled), false);
     case AnalysisStatus::kDamaged:
@@ -289,8 +315,8 @@ int Convert(File& video, const std::string& path, int32_t target, const RunSetti
   return KeepLastWriteTime(video, /*keep=*/true, [&] {
     const int32_t result = RewriteAspect(video, job, hooks, kDefaultHeaderSearchLimit,
                                          options.read_block_size, options.map_window_size);
-    const int exit_code =
-        PrintOutcome(console, result, settings.list_mode, job.headers_left, &record.message);
+    const int exit_code = PrintOutcome(console, result, settings.list_mode, job.headers_left,
+                                       job.backup_path, &record.message, job.codec);
     if (result >= 0 && !settings.list_mode) {
       PrintDiscHint(path, target, console);  // a title VOB of a disc, converted alone
     }

@@ -63,19 +63,25 @@ std::string OpenFailureReason(const FileError& error);
 std::unique_ptr<EngineHooks> MakeConsoleHooks(Console& console, bool list_mode);
 // The words of the engine's progress texts in the selected language.
 ProgressWords ConsoleProgressWords();
-// The message for an engine failure ("エラー終了(%d)" for a code without a text of its own).
-std::string EngineFailureText(int32_t result);
+// The message for an engine failure ("エラー終了(%d)" for a code without a text of its own);
+// `codec` (ConversionJob::codec) names the video whose SPS cannot take the target; `backup_path`
+// is the backup file a refusal names (ConversionJob::backup_path).
+std::string EngineFailureText(int32_t result, CodecId codec = CodecId::kNone,
+                              const std::string& backup_path = {});
+// The word for a conversion's success: whether it created a backup file or added to one.
+Message ConvertedText(int32_t result);
 // The status of an engine result in a run with or without -l.
 ItemStatus EngineStatus(int32_t result, bool list_mode);
-// Prints the outcome of an engine result, with the H.264 SPS it left as they were
-// (ConversionJob::headers_left); returns the exit code it stands for. `message`, when given,
-// gets the outcome's words.
+// Prints the outcome of an engine result, with the SPS it left as they were
+// (ConversionJob::headers_left) and the backup file a refusal names; returns the exit code it
+// stands for. `message`, when given, gets the outcome's words; `codec` as for EngineFailureText.
 int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t headers_left = 0,
-                 std::string* message = nullptr);
+                 const std::string& backup_path = {}, std::string* message = nullptr,
+                 CodecId codec = CodecId::kNone);
 
 // Why an analysis did not succeed, as printed: the text (`line`: with a line feed of its own
 // after it), the exit code and the status it stands for, with what `analysis` says of it (the
-// video of a container without video to follow, where a container's structure is damaged).
+// codec the failure names, FailureCodec; where a container's structure is damaged).
 struct AnalysisFailure {
   std::string text;
   bool line = false;

@@ -60,11 +60,11 @@ inline constexpr Message kExitCodes =
        "0 変換済、リストアップ終了、または復元済\n"
        "1 引数なし、または空のファイル・読めないファイル\n"
        "2 ファイルが指定されていません、または不明なオプション・文字コード名\n"
-       "3 アスペクト番号が0～15内(H.264は0～16内)にありません\n"
-       "4 変換先アスペクトが変換元と同じです(H.264で自動の変換先がない場合も)\n"
+       "3 アスペクト番号が0～15内(H.264、HEVCは0～16内)にありません\n"
+       "4 変換先アスペクトが変換元と同じです(H.264、HEVCで自動の変換先がない場合も)\n"
        "5 MPEGではありません、シーケンスヘッダーが見つかりません、\n"
-       "  TSにMPEG-1/MPEG-2/H.264のビデオがありません、\n"
-       "  H.264のSPSがその場で変換できません、またはMP4/MOVの構造が壊れています\n"
+       "  TSにMPEG-1/MPEG-2/H.264/HEVCのビデオがありません、\n"
+       "  H.264、HEVCのSPSがその場で変換できません、またはMP4/MOVの構造が壊れています\n"
        "6 オープン・解析・変換のエラー、または復元できません\n");
 inline constexpr Message kOpenFailureHelp =
     N_("\nファイルを読み書きできない場合(終了コード6)\n"
@@ -75,14 +75,14 @@ inline constexpr Message kOpenFailureHelp =
        "他のプログラムが使用中です・開いているファイルが多すぎます・割り込みで中断されました\n"
        "(この三つは50ミリ秒おきに1001回まで再試行)、またはシステムのエラーメッセージ\n");
 // --help only: the containers read, and what -r means for transport streams.
-inline constexpr Message kFormats =
-    N_("対応形式: プログラムストリーム(PS)、ビデオストリーム(ES)、\n"
-       "トランスポートストリーム(TS 188/204バイト、M2TS 192バイト)\n"
-       "H.264: ビデオストリーム(.264 .h264など)、TS/M2TS。-onnのnnはaspect_ratio_idc(0～16)、\n"
-       "自動では4:3と16:9を相互変換(例 1440x1080: 14<-->1、720x480: 3<-->5、720x576: 2<-->4)\n"
-       "MP4/MOV(.mp4 .m4v .mov .3gpなど): H.264とMPEG-2。SPS(またはシーケンスヘッダー)と\n"
-       "pasp・tkhd・taptの値を変換(表示されるアスペクトが自動の変換元)\n"
-       "※TS/M2TSでは-rは不要です(同期が失われた所では常に次の同期から続けます)\n\n");
+inline constexpr Message kFormats = N_(
+    "対応形式: プログラムストリーム(PS)、ビデオストリーム(ES)、\n"
+    "トランスポートストリーム(TS 188/204バイト、M2TS 192バイト)\n"
+    "H.264、HEVC: ビデオストリーム(.264 .265など)、TS/M2TS。-onnのnnはaspect_ratio_idc(0～16)、\n"
+    "自動では4:3と16:9を相互変換(例 1440x1080: 14<-->1、720x480: 3<-->5、720x576: 2<-->4)\n"
+    "MP4/MOV(.mp4 .m4v .mov .3gpなど): H.264、HEVCとMPEG-2。SPS(またはシーケンスヘッダー)と\n"
+    "pasp・tkhd・taptの値を変換(表示されるアスペクトが自動の変換元)\n"
+    "※TS/M2TSでは-rは不要です(同期が失われた所では常に次の同期から続けます)\n\n");
 inline constexpr Message kUnknownOption = N_("エラー:%s は不明なオプションです\n");
 inline constexpr Message kUnknownCharset = N_("エラー:文字コード %s は使用できません(%s)\n");
 inline constexpr Message kCharsetMissing =
@@ -118,7 +118,7 @@ inline constexpr const char* kTailBuffer = "tailbuf NULL\n";
 inline constexpr const char* kTailShort = "tail read<\n";
 inline constexpr Message kNotMpeg = N_("MPEGではありません\n");
 inline constexpr Message kNoSequenceHeader = N_("シーケンスヘッダーが見つかりません\n");
-inline constexpr Message kNoMpegVideo = N_("MPEG-1/MPEG-2/H.264のビデオがありません\n");
+inline constexpr Message kNoMpegVideo = N_("MPEG-1/MPEG-2/H.264/HEVCのビデオがありません\n");
 inline constexpr Message kScrambled = N_("ビデオがスクランブルされています\n");
 inline constexpr Message kRetryCount = N_("RW回数 %d\n");
 inline constexpr Message kSourceAspect = N_("変換元アスペクト:%s\n");
@@ -126,6 +126,8 @@ inline constexpr Message kTargetAspect = N_("変換先アスペクト:%s\n");
 inline constexpr Message kSameAspect = N_("変換先アスペクトが指定されていません\n");
 inline constexpr Message kListFinished = N_("\nリストアップ終了\n");
 inline constexpr Message kConvertedWithBackup = N_("変換済(iniファイル作成)");
+// Lines added to the backup file found there (of a conversion cut short before).
+inline constexpr Message kConvertedWithAppend = N_("変換済(iniファイル追記)");
 inline constexpr Message kConverted = N_("変換済");
 inline constexpr Message kErrorEnd = N_("エラー終了(%d)");
 inline constexpr Message kStreamIdError = N_("ストリームIDが見つかりません(%#x %#x %#x)");
@@ -137,12 +139,17 @@ inline constexpr Message kEngineSideName = N_("iniファイル名生成エラー
 inline constexpr Message kEngineSideCreate = N_("iniファイル生成エラー(W)");
 inline constexpr Message kEngineWriteFailed = N_("アスペクト情報の書き換えに失敗しました");
 inline constexpr Message kEngineNoSequenceHeader = N_("シーケンスヘッダーが見つかりません");
-// H.264.
-inline constexpr Message kOtherVideo = N_("%sのビデオには対応していません\n");  // "HEVC"...
-inline constexpr Message kNoParameterSet =
-    N_("H.264のシーケンスパラメータセットが見つかりません\n");
+// A file of the backup file's name that is not the converted file's record; the backup file.
+inline constexpr Message kBackupUnreadable = N_("iniファイルを読めないため変換しません:%s");
+inline constexpr Message kNotABackupFile =
+    N_("iniファイルが復元ファイルの形式ではないため変換しません:%s");
+inline constexpr Message kBackupOtherVideo =
+    N_("iniファイルがこのファイルの記録ではないため変換しません:%s");
+// H.264 and HEVC; a %s names the codec ("H.264", "HEVC").
+inline constexpr Message kOtherVideo = N_("%sのビデオには対応していません\n");  // "VVC"...
+inline constexpr Message kNoParameterSet = N_("%sのシーケンスパラメータセットが見つかりません\n");
 inline constexpr Message kNoAspectInfo =
-    N_("H.264のシーケンスパラメータセットにアスペクト情報がないため変換できません");
+    N_("%sのシーケンスパラメータセットにアスペクト情報がないため変換できません");
 inline constexpr Message kAvcAspectOutOfRange = N_("エラー:アスペクト番号が、0～16内にありません");
 // The shape no table value comes near ("4:3" or "16:9").
 inline constexpr Message kNoAutomaticTarget =

@@ -20,11 +20,7 @@ set(QUADREL_SAMPLES_DIR ${CMAKE_BINARY_DIR}/samples)
 
 add_executable(quadrel_core_tests
   ${PROJECT_SOURCE_DIR}/tests/unit/core/avc/SarFieldTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/unit/core/avc/SarTableTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/unit/core/avc/NalUnitTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/unit/core/avc/RbspReaderTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/avc/SequenceParameterSetTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/unit/core/avc/SpsScannerTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/base/LanguageTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/base/MessageCatalogTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/container/ContainerTest.cpp
@@ -37,6 +33,8 @@ add_executable(quadrel_core_tests
   ${PROJECT_SOURCE_DIR}/tests/unit/core/dvd/DiscNamesTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/dvd/IfoLayoutTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/dvd/TitleSetConversionTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/hevc/HevcVideoStreamTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/hevc/SequenceParameterSetTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/io/ByteSourceTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/io/FileTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/io/FolderTest.cpp
@@ -45,6 +43,10 @@ add_executable(quadrel_core_tests
   ${PROJECT_SOURCE_DIR}/tests/unit/core/mpeg/BitFieldsTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/mpeg/CodeTablesTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/mpeg/HeaderMatcherTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/nal/NalUnitTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/nal/RbspReaderTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/nal/SarTableTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/nal/SpsScannerTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/undo/RestoreTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/undo/SideFilesTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/AnalysisSamplesTest.cpp
@@ -57,6 +59,8 @@ add_executable(quadrel_core_tests
   ${PROJECT_SOURCE_DIR}/tests/unit/core/EngineSamplesTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/EngineTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/EngineTsTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/HevcAnalysisTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/core/HevcEngineTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/OwnFormerByteTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/unit/core/ProbeTest.cpp)
 target_link_libraries(quadrel_core_tests PRIVATE quadrel_test_support quadrel_dvd

@@ -8,13 +8,13 @@
 #include <utility>
 
 #include "core/Pairing.h"
-#include "core/avc/SarTable.h"
 #include "core/base/TextFormat.h"
 #include "core/container/Container.h"
 #include "core/io/ByteSource.h"
 #include "core/io/Clock.h"
 #include "core/mpeg/CodeTables.h"
 #include "core/mpeg/MpegVideoStream.h"
+#include "core/nal/SarTable.h"
 
 namespace quadrel {
 namespace {
@@ -52,7 +52,7 @@ void PlaceBuffers(FileAnalysis& analysis) {
 
 // The highest aspect code of a scheme.
 int32_t LastCodeOf(AspectScheme scheme) {
-  return scheme == AspectScheme::kTableE1 ? avc::kLastTableAspect : 15;
+  return scheme == AspectScheme::kTableE1 ? nal::kLastTableAspect : 15;
 }
 
 // The name of aspect code `code` of a stream.
@@ -62,10 +62,10 @@ std::string AspectNameOf(const VideoDescription& video, int32_t code) {
   }
   const auto idc = static_cast<uint8_t>(code);
   // Only the current value can be Extended_SAR; its ratio is the stream's own.
-  const avc::SampleAspect extended =
-      code == video.current_aspect ? avc::SampleAspect{video.extended_width, video.extended_height}
-                                   : avc::SampleAspect{};
-  return avc::AvcAspectText(idc, {video.width, video.height}, extended);
+  const nal::SampleAspect extended =
+      code == video.current_aspect ? nal::SampleAspect{video.extended_width, video.extended_height}
+                                   : nal::SampleAspect{};
+  return nal::AspectIdcText(idc, {video.width, video.height}, extended);
 }
 
 // The stream a row stands for, as far as its cells tell: its scheme, MPEG version and picture.
@@ -88,18 +88,19 @@ AnalysisStatus TakeVideo(const VideoDescription& video, FileAnalysis& analysis) 
   return video.no_aspect_info ? AnalysisStatus::kNoAspectInfo : AnalysisStatus::kOk;
 }
 
-// The status of a stream whose head held no start.
-AnalysisStatus NoStart(const VideoStream& video) {
+// The status of a stream of `codec` whose head held no start; the codec is kept for the message.
+AnalysisStatus NoStart(const VideoStream& video, CodecId codec, FileAnalysis& analysis) {
+  analysis.video.codec = codec;
   return video.declaration_kind() == DeclarationKind::kParameterSet
              ? AnalysisStatus::kNoParameterSet
              : AnalysisStatus::kNoSequenceHeader;
 }
 
-// A NAL unit stream of a converted codec whose first `head_bytes` the caller fed `video` (up to
-// the conversion's window): its start, or why there is none. No clock in a bare stream.
-AnalysisStatus TakeByteStream(const VideoStream& video, FileAnalysis& analysis) {
+// A NAL unit stream of `codec` whose first `head_bytes` the caller fed `video` (up to the
+// conversion's window): its start, or why there is none. No clock in a bare stream.
+AnalysisStatus TakeByteStream(const VideoStream& video, CodecId codec, FileAnalysis& analysis) {
   if (!video.has_start()) {
-    return NoStart(video);
+    return NoStart(video, codec, analysis);
   }
   analysis.stream_kind = ContainerKindName(ContainerKind::kBareStream);
   analysis.probe.info.scr_duration = 0.0;
@@ -122,7 +123,7 @@ AnalysisStatus AnalyzeByteStreamHead(std::span<const uint8_t> head, FileAnalysis
   if (video->FeedHead({head.first(count), 0, 0, std::nullopt})) {
     video->EndHead(stream_ends && count == head.size());
   }
-  return TakeByteStream(*video, analysis);
+  return TakeByteStream(*video, codec, analysis);
 }
 
 // The same for a file the analysis reads through `source` (its own first MiB); kNotMpeg when it
@@ -139,7 +140,7 @@ AnalysisStatus AnalyzeByteStreamFile(ByteSource& source, FileAnalysis& analysis)
   if (!ReadFileHead(source, limit, *video)) {
     return AnalysisStatus::kHeadEmpty;
   }
-  return TakeByteStream(*video, analysis);
+  return TakeByteStream(*video, codec, analysis);
 }
 
 // What a container says of its video besides the stream: its timing, and the aspect it declares
@@ -172,7 +173,8 @@ AnalysisStatus AnalyzeContainerFile(ContainerFile& file, ByteSource& source,
       break;
     case Found::kNo:
       if (read.no_start) {
-        return read.scrambled ? AnalysisStatus::kScrambled : NoStart(*read.video);
+        return read.scrambled ? AnalysisStatus::kScrambled
+                              : NoStart(*read.video, read.track.codec, analysis);
       }
       if (read.track.encrypted) {
         return AnalysisStatus::kScrambled;  // encrypted video, and no other to convert
@@ -316,6 +318,18 @@ AnalysisStatus AnalyzeFile(File& file, FileAnalysis& analysis) {
       analysis);
 }
 
+CodecId FailureCodec(AnalysisStatus status, const FileAnalysis& analysis) {
+  switch (status) {
+    case AnalysisStatus::kNoMpegVideo:
+      return analysis.other_codec;
+    case AnalysisStatus::kNoParameterSet:
+    case AnalysisStatus::kNoAspectInfo:
+      return analysis.video.codec;
+    default:
+      return CodecId::kNone;
+  }
+}
+
 int32_t LastAspectCode(const FileAnalysis& analysis) {
   return LastCodeOf(analysis.video.scheme);
 }
@@ -328,7 +342,7 @@ std::optional<AspectDisagreement> ContainerDisagreement(const FileAnalysis& anal
   const auto code = static_cast<size_t>(video.current_aspect);
   const Ratio stream = code < analysis.code_aspects.size() ? analysis.code_aspects[code] : Ratio{};
   const auto name = [&video](Ratio sample) {
-    return avc::DisplayAspectName(video.width * sample.value() / video.height);
+    return nal::DisplayAspectName(video.width * sample.value() / video.height);
   };
   // Shapes of one name (16:9 by MPEG-2's code, 16:11 samples of 720 x 576) do not disagree.
   AspectDisagreement names{stream.known() ? name(stream) : "?", name(analysis.container_aspect)};
@@ -381,7 +395,7 @@ std::vector<std::string> AspectNamesOfRow(const std::string& version_text, uint3
 
 int32_t AspectCodeOfRow(const std::string& version_text, const std::string& name) {
   if (SchemeOfVersionText(version_text) == AspectScheme::kTableE1) {
-    return avc::AvcAspectCodeFromName(name);
+    return nal::AspectIdcFromName(name);
   }
   return AspectCodeFromName(MpegVersionOfRow(version_text), name.c_str());
 }

@@ -54,11 +54,11 @@ enum class AnalysisStatus {
   kTailShort,         // "tail read<"
   kNotMpeg,           // the head does not begin 00 00 01 and is no transport stream
   kNoSequenceHeader,  // no complete sequence header in the head buffer (or a transport stream's)
-  kNoMpegVideo,       // a transport stream without video of a codec Quadrel converts (HEVC, ...);
+  kNoMpegVideo,       // a transport stream without video of a codec Quadrel converts (VVC, ...);
                       // other_codec names what its maps list
   kScrambled,         // a transport stream whose video packets in its head are all scrambled
   kNoParameterSet,    // video of parameter sets without a whole one that reads, in its first MiB
-                      // (TS: 4 MiB)
+                      // (TS: 4 MiB); video.codec names its codec
   kNoAspectInfo,      // video whose first parameter set declares no aspect: it cannot be changed
   kDamaged,           // a container whose structure is damaged (damaged_unit, damaged_position):
                       // a box that runs past its parent or the file; nothing may change
@@ -79,7 +79,7 @@ struct FileAnalysis {
   // What the front ends show of the video, whatever its codec: its codec and version, picture,
   // rate, aspect codes and their scheme, the automatic rule's answer.
   VideoDescription video;
-  // kNoMpegVideo: the codec of the first video of another kind the maps list (HEVC, MPEG-4, VC-1,
+  // kNoMpegVideo: the codec of the first video of another kind the maps list (MPEG-4, VC-1, VVC,
   // ...; CodecName names it), or kNone.
   CodecId other_codec = CodecId::kNone;
   // A container that declares the video's aspect itself, which players show before the stream's
@@ -108,11 +108,16 @@ struct FileAnalysis {
 // first clock reference there and the last one in the tail (the program's PCR PID). A read buffer
 // of a MiB is allocated for that, and released.
 //
-// Video of parameter sets (H.264), as the conversion finds it: in a transport stream whose chosen
-// program lists it, its first SPS in the head's video payload; in a file with no sequence header
-// that begins as such a byte stream, its first whole SPS within the first MiB. The first
+// Video of parameter sets (H.264, HEVC), as the conversion finds it: in a transport stream whose
+// chosen program lists it, its first SPS in the head's video payload; in a file with no sequence
+// header that begins as such a byte stream, its first whole SPS within the first MiB. The first
 // declaration of the aspect gives `video`, current_aspect and the automatic target.
 AnalysisStatus AnalyzeFile(File& file, FileAnalysis& analysis);
+
+// The codec a failed analysis names: the other video a transport stream lists (kNoMpegVideo:
+// other_codec, or kNone), or the stream's own, whose parameter sets fail (kNoParameterSet,
+// kNoAspectInfo: video.codec); kNone for the other statuses.
+CodecId FailureCodec(AnalysisStatus status, const FileAnalysis& analysis);
 
 // The highest code the file's aspect field takes: 15 (MPEG), 16 (table E-1).
 int32_t LastAspectCode(const FileAnalysis& analysis);
@@ -136,9 +141,9 @@ bool TargetChangesNothing(const FileAnalysis& analysis, int32_t target);
 // name ("16:9 SAR 4:3(14)"; the current Extended_SAR with its own ratio).
 std::string AspectText(const FileAnalysis& analysis, int32_t code);
 
-// "%s %ux%u %sfps %skbps %s %s" (console) or without the codec's name (window): "MPEG-2" or
-// "H.264", the picture shown, the frame rate ("?" where the stream does not give it), the bit
-// rate in kbit/s with two decimals ("?" likewise), the playing time and the file size.
+// "%s %ux%u %sfps %skbps %s %s" (console) or without the codec's name (window): "MPEG-2",
+// "H.264" or "HEVC", the picture shown, the frame rate ("?" where the stream does not give it),
+// the bit rate in kbit/s with two decimals ("?" likewise), the playing time and the file size.
 std::string InformationLine(const FileAnalysis& analysis, bool with_version);
 
 // The window program's rows keep their stream's version cell (VideoDescription::version_text:

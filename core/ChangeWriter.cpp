@@ -40,10 +40,8 @@ bool ChangeWriter::Add(std::span<const FieldChange> changes) {
     return false;
   }
   for (size_t k = 0; k < changes.size(); ++k) {
-    if (backup_ != nullptr) {
-      backup_->Append(changes[k], implied_mask_);
-    }
-    pending_[pending_count_++] = {changes[k], k + 1 == changes.size()};
+    const bool with_line = backup_ != nullptr && backup_->Append(changes[k], implied_mask_);
+    pending_[pending_count_++] = {changes[k], k + 1 == changes.size(), with_line};
   }
   return pending_count_ < pending_.size() || HandOver();
 }
@@ -100,24 +98,32 @@ std::optional<int32_t> ChangeWriter::WriteBatch() {
   // commit, and not written when it was cut after; the call then ends as a failed read does.
   const std::optional<uint64_t> size = file_.CurrentSize();
   size_t count = 0;
+  size_t lines = 0;
   while (count < in_flight_count_ && (!size || in_flight_[count].change.position < *size)) {
+    lines += in_flight_[count].with_line ? 1U : 0U;
     ++count;  // changes come in file order
   }
   bool cut = count < in_flight_count_;
-  KeepFirstLines(in_flight_lines_, count);
-  // Only the changes surely on the storage device are written; the others stay as they are.
-  const size_t recorded = backup_ != nullptr ? backup_->Commit(std::move(in_flight_lines_)) : count;
-  for (size_t i = 0; i < recorded; ++i) {
-    const FieldChange& change = in_flight_[i].change;
-    if (CutShorterThan(change.position)) {
+  KeepFirstLines(in_flight_lines_, lines);
+  // Only the changes surely on record are written; the others stay as they are.
+  const size_t recorded = backup_ != nullptr ? backup_->Commit(std::move(in_flight_lines_)) : 0;
+  bool unrecorded = false;
+  size_t line = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const Pending& pending = in_flight_[i];
+    if (pending.with_line && line++ >= recorded) {
+      unrecorded = true;
+      break;
+    }
+    if (CutShorterThan(pending.change.position)) {
       cut = true;
       break;
     }
-    if (!file_.WriteAt(change.position, &change.value, 1)) {
+    if (!file_.WriteAt(pending.change.position, &pending.change.value, 1)) {
       return RC_WRITE_FAILED;
     }
     ++bytes_written_;
-    if (in_flight_[i].ends_find) {
+    if (pending.ends_find) {
       ++finds_written_;
     }
   }
@@ -126,7 +132,7 @@ std::optional<int32_t> ChangeWriter::WriteBatch() {
   if (cut) {
     return RC_OPEN_FAILED;
   }
-  if (recorded != count) {
+  if (unrecorded) {
     return RC_SIDE_CREATE;
   }
   return std::nullopt;

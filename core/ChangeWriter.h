@@ -22,8 +22,9 @@ namespace quadrel {
 class ChangeWriter {
 public:
   // `file` open for reading and writing. `backup` records each change before it is written
-  // (`implied_mask`: the field a line of one or two numbers stands for in it); without one the
-  // changes are written unrecorded (their record exists already). Both stay the caller's.
+  // (`implied_mask`: the field a line of one or two numbers stands for in it), except one at a
+  // position it held already (a backup file gone on with: BackupFileWriter::Continue); without one
+  // the changes are written unrecorded (their record exists already). Both stay the caller's.
   ChangeWriter(File& file, BackupFileWriter* backup, std::optional<uint8_t> implied_mask);
   ~ChangeWriter();
   ChangeWriter(const ChangeWriter&) = delete;
@@ -45,15 +46,16 @@ private:
   static constexpr size_t kBatch = 256;
   struct Pending {
     FieldChange change;
-    bool ends_find = true;  // the last change of its find
+    bool ends_find = true;   // the last change of its find
+    bool with_line = false;  // its line is among the batch's (not on record before)
   };
   using Batch = std::array<Pending, kBatch>;
 
   // Waits for the batch in flight, then hands the one collected to the helper thread.
   bool HandOver();
   void Wait();
-  // Writes the batch in flight: its lines committed, then the bytes of those committed. The RC_
-  // code of a failure, or none.
+  // Writes the batch in flight: its lines committed, then the bytes of the changes on record (those
+  // whose lines were committed, and those held before). The RC_ code of a failure, or none.
   std::optional<int32_t> WriteBatch();
   // True when the file is now shorter than `position` + 1 (cut by another program).
   bool CutShorterThan(uint64_t position) const;
@@ -65,7 +67,7 @@ private:
   uint64_t bytes_written_ = 0;
   uint64_t finds_written_ = 0;
 
-  // The changes waiting for their batch: each line is queued in the backup file already.
+  // The changes waiting for their batch: each new line is queued in the backup file already.
   Batch pending_{};
   size_t pending_count_ = 0;
   // The batch being written by the helper thread: its changes, its lines, its answer.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/ChangeWriter.h"
 #include "core/Engine.h"
@@ -33,12 +34,16 @@ public:
 
 private:
   // Not an RC_ code: the step went well and the call goes on.
-  static constexpr int32_t kGoOn = 2;
+  static constexpr int32_t kGoOn = INT32_MAX;
 
   // Finds the container and the video's start, checks the target, prepares the side files.
   int32_t Prepare();
-  // The side files: the header list file when listing, else the backup file when none exists.
+  // The side files: the header list file when listing, else the backup file: a new one, or the
+  // video's own found there, gone on with.
   int32_t PrepareSideFiles();
+  // Checks the file found at the backup file's name and goes on recording in it when it is this
+  // video's (ExistingBackupFile): kGoOn, or the RC_ code that refuses the conversion.
+  int32_t ContinueBackupFile(const std::string& backup_path);
   // After a walk to the end: the container's own aspect fields changed (recorded first) or
   // listed. False when that failed (match_failure_ says why).
   bool TakeContainerFields();
@@ -76,6 +81,9 @@ private:
   bool stop_requested_ = false;  // the front end asked the walk to stop
   BackupFileWriter backup_;
   bool backup_created_ = false;
+  // The video's backup file found there, gone on with: the positions it holds are not recorded
+  // again.
+  bool backup_continued_ = false;
   std::optional<ChangeWriter> writer_;
   HeaderListWriter list_;
   uint32_t start_tick_ = 0;

@@ -10,6 +10,7 @@
 #include "core/ProgressText.h"
 #include "core/io/Clock.h"
 #include "core/io/File.h"
+#include "core/undo/ExistingBackupFile.h"
 #include "core/undo/SideFiles.h"
 
 namespace quadrel {
@@ -75,6 +76,9 @@ int32_t Conversion::Prepare() {
   } else {
     return opened.error() == OpenError::kReadFailed ? RC_OPEN_FAILED : RC_NO_SEQUENCE_HEADER;
   }
+  if (stream_->has_start()) {
+    job_.codec = stream_->Describe().codec;
+  }
   switch (stream_->Begin({job_.target_aspect, listing_, job_.pattern}, *this)) {
     case StartRefusal::kNone:
       break;
@@ -111,16 +115,32 @@ int32_t Conversion::PrepareSideFiles() {
                : RC_SIDE_CREATE;
   }
   const std::string backup_path = *base + kBackupFileExtension;
+  job_.backup_path = backup_path;
   // The name as it stands: a wildcard pattern must not take another file's backup for this one.
   if (File::NameExists(backup_path)) {
-    RemoveLeftoverBackupTemp(backup_path);  // of a conversion killed before its first match
+    const int32_t rc = ContinueBackupFile(backup_path);
+    if (rc != kGoOn) {
+      return rc;
+    }
   } else {
     if (!backup_.Create(backup_path, stream_->FirstLineByte())) {
       return RC_SIDE_CREATE;
     }
     backup_created_ = true;
   }
-  writer_.emplace(video_, backup_created_ ? &backup_ : nullptr, stream_->ImpliedFieldMask());
+  writer_.emplace(video_, backup_created_ || backup_continued_ ? &backup_ : nullptr,
+                  stream_->ImpliedFieldMask());
+  return kGoOn;
+}
+
+int32_t Conversion::ContinueBackupFile(const std::string& backup_path) {
+  const ExistingBackupFile existing =
+      ExistingBackupFile::Check(video_, BackupRecord{backup_path, std::nullopt});
+  if (!existing.of_this_video()) {
+    return BackupRefusal(existing.verdict());
+  }
+  RemoveLeftoverBackupTemp(backup_path);  // of a conversion killed before its first match
+  backup_continued_ = backup_.Continue(existing);
   return kGoOn;
 }
 
@@ -225,6 +245,12 @@ int32_t Conversion::Finish(int32_t rc) {
       rc = RC_SIDE_CREATE;  // positions not safely on the storage device
     }
   }
+  if (backup_continued_) {
+    if (rc == RC_DONE && backup_.positions_written() > 0) {
+      rc = RC_BACKUP_APPENDED;
+    }
+    backup_.Finish();
+  }
   if (writer_ && writer_->bytes_written() > 0 && !video_.Sync() && rc >= 0) {
     rc = RC_WRITE_FAILED;
   }
@@ -274,6 +300,22 @@ void Conversion::ReportFind(uint64_t position, const std::string& list_line) {
   hooks_.ShowMatchProgress(percent, FormatStatusText(percent, job_.progress_words),
                            FormatTimeText(percent, elapsed_seconds, job_.progress_words),
                            list_line);
+}
+
+int32_t BackupRefusal(BackupVerdict verdict) {
+  switch (verdict) {
+    case BackupVerdict::kOfThisVideo:
+      return 0;
+    case BackupVerdict::kUnreadable:
+      return RC_BACKUP_UNREADABLE;
+    case BackupVerdict::kNotABackupFile:
+      return RC_NOT_A_BACKUP_FILE;
+    case BackupVerdict::kOtherVideo:
+      return RC_BACKUP_OTHER_VIDEO;
+    case BackupVerdict::kVideoUnreadable:
+      break;
+  }
+  return RC_OPEN_FAILED;
 }
 
 int32_t RewriteAspect(File& video, ConversionJob& job, EngineHooks& hooks,

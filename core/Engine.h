@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/ProgressText.h"
+#include "core/media/Codec.h"
 
 namespace quadrel {
 
@@ -27,11 +28,14 @@ inline constexpr size_t kDefaultReadBlockSize = 1048576;
 // Results never depend on it; tests vary it.
 inline constexpr size_t kDefaultMapWindowSize = 4194304;
 
+enum class BackupVerdict : uint8_t;  // core/undo/ExistingBackupFile.h
+
 enum : int32_t {
-  RC_BACKUP_CREATED = 0,  // walk ended; this call created the backup file
-  RC_DONE = 1,            // walk ended; no backup file created (existed, listing, stop)
-  RC_OPEN_FAILED = -1,    // video not opened read-write; or a read of it failed
-  RC_READ_BUFFER = -2,    // read buffer not obtained
+  RC_BACKUP_CREATED = 0,   // walk ended; this call created the backup file
+  RC_DONE = 1,             // walk ended; nothing recorded (all on record already, listing, stop)
+  RC_BACKUP_APPENDED = 2,  // walk ended; lines appended to the video's backup file found there
+  RC_OPEN_FAILED = -1,     // video not opened read-write; or a read of it failed
+  RC_READ_BUFFER = -2,     // read buffer not obtained
   // -3 is never returned and stays free: it named a packet buffer the engine no longer has.
   RC_NO_START_CODE = -4,       // program stream: no 00 00 01 at the walk position
   RC_SIDE_NAME = -5,           // backup file name not formed
@@ -39,20 +43,28 @@ enum : int32_t {
   RC_WRITE_FAILED = -7,        // the new aspect byte not written, or the video not synced
   RC_SEARCH_LIMIT = -8,        // area search found no 00 00 01 within the limit
   RC_NO_SEQUENCE_HEADER = -9,  // no complete sequence header in the first 1 MiB
-  // H.264: the first SPS cannot take the target in place; nothing was created or changed.
+  // H.264, HEVC: the first SPS cannot take the target in place; nothing was created or changed.
   RC_NO_ASPECT_INFO = -10,        // it declares no aspect (no VUI, or no aspect fields)
   RC_EXTENDED_SAR = -11,          // it is Extended_SAR (255): sar_width and sar_height would go
   RC_EMULATION_PREVENTION = -12,  // its new bytes would need other emulation prevention
   RC_TARGET_RANGE = -13,          // the target is not an aspect_ratio_idc of 0-16
+  // A file of the backup file's name that is not this video's backup file: nothing was changed.
+  RC_BACKUP_UNREADABLE = -14,   // it cannot be read
+  RC_NOT_A_BACKUP_FILE = -15,   // it does not read as a backup file (another program's)
+  RC_BACKUP_OTHER_VIDEO = -16,  // its positions do not fit this video (another video's)
   // A container whose structure is damaged (a box running past its parent or the file); nothing
   // was created or changed.
-  RC_DAMAGED_STRUCTURE = -14,
+  RC_DAMAGED_STRUCTURE = -17,
 };
+
+// The RC_ code that refuses a conversion for a backup file of that verdict (RC_OPEN_FAILED when
+// the video could not be read to check it); 0 for a backup file of this video.
+int32_t BackupRefusal(BackupVerdict verdict);
 
 struct ConversionJob {
   std::string path;  // the video; also the base of the side-file names
-  // MPEG-1/2: the aspect code 0-15, of which only the low four bits reach the file. H.264: the
-  // aspect_ratio_idc 0-16.
+  // MPEG-1/2: the aspect code 0-15, of which only the low four bits reach the file. H.264, HEVC:
+  // the aspect_ratio_idc 0-16.
   int32_t target_aspect = 0;
   uint8_t flags = 0;             // FLAG_LIST_HEADERS | FLAG_AREA_SEARCH
   uint64_t fail_position = 0;    // out: set only for RC_NO_START_CODE and RC_SEARCH_LIMIT
@@ -65,12 +77,17 @@ struct ConversionJob {
   // first MiB is then walked as a program stream. Out: the pattern matched, once the engine has
   // found or taken it.
   std::optional<std::array<uint8_t, 8>> pattern;
-  // out, H.264: the SPS left as they were although they are of the stream's picture size (they
-  // cannot take the target in place), and the SPS that could not be read.
+  // out, H.264, HEVC: the SPS left as they were although they are of the stream's picture size
+  // (they cannot take the target in place), and the SPS that could not be read.
   uint64_t headers_left = 0;
   // out: the headers (H.264: SPS) whose new aspect was written whole; with FLAG_LIST_HEADERS,
   // the headers listed.
   uint64_t headers_changed = 0;
+  // out: the codec of the video, once its start is found (for the words of a refusal).
+  CodecId codec = CodecId::kNone;
+  // out: the backup file the call created, went on with, or refused (empty when listing, or when
+  // its name could not be formed).
+  std::string backup_path;
 };
 
 // How the engine talks to its front end. Called on the engine's thread; an implementation that
@@ -110,10 +127,10 @@ public:
 // A movie whose boxes run past their parent or the file is refused (RC_DAMAGED_STRUCTURE) before
 // anything is created.
 //
-// H.264 video (a bare byte stream, or stream type 0x1B in a transport stream): the first SPS
-// gives the coded picture size, and every SPS of that size gets `target_aspect` as its
-// aspect_ratio_idc, only the field's bits changing (one or two bytes, each recorded with its own
-// former value and the field's bits). When the first SPS cannot take the target in place
+// H.264 and HEVC video (a bare byte stream, or stream type 0x1B or 0x24 in a transport stream):
+// the first SPS gives the coded picture size, and every SPS of that size gets `target_aspect` as
+// its aspect_ratio_idc, only the field's bits changing (one or two bytes, each recorded with its
+// own former value and the field's bits). When the first SPS cannot take the target in place
 // (RC_NO_ASPECT_INFO, RC_EXTENDED_SAR, RC_EMULATION_PREVENTION) nothing is created or changed;
 // a later one that cannot is left as it is and counted in job.headers_left.
 //
@@ -131,8 +148,15 @@ public:
 // before any byte of the batch changes. A backup file this call began that holds no position when
 // the call ends (a stop or failure before the first match) is not left behind; the call then
 // returns RC_DONE rather than RC_BACKUP_CREATED. `header_search_limit` bounds the area search
-// (FLAG_AREA_SEARCH): it tests
-// at most limit - 1 positions per step.
+// (FLAG_AREA_SEARCH): it tests at most limit - 1 positions per step.
+//
+// A file of the backup file's name found there is checked first (ExistingBackupFile): when it is
+// this video's backup file, a position it holds is never recorded again (it keeps the byte from
+// before the first conversion), and a change at any other position gets a line appended to it,
+// with the byte as this call finds it, in the same batches and as durable before the byte changes
+// (RC_BACKUP_APPENDED; RC_DONE when nothing new needed recording). Anything else of that name
+// refuses the conversion before anything is changed (BackupRefusal's codes). A listing does not
+// look at it.
 //
 // The video is read through mapped windows of `map_window_size` where it can be mapped, else in
 // blocks of `read_block_size`. A video cut shorter while it is walked (by another program) ends

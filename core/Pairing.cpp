@@ -6,6 +6,7 @@
 
 #include "core/avc/AvcVideoStream.h"
 #include "core/container/Container.h"
+#include "core/hevc/HevcVideoStream.h"
 #include "core/mp4/Mp4File.h"
 #include "core/mpeg/MpegVideoStream.h"
 
@@ -16,8 +17,9 @@ namespace {
 constexpr size_t kByteStreamHeadBytes = 96;
 
 // The codecs Quadrel converts: how each one's stream is made, how a bare byte stream of it is
-// told (nullptr: never by its bytes alone: MPEG video is told by its sequence header), and the
-// version cell its rows keep.
+// told (nullptr: never by its bytes alone: MPEG video is told by its sequence header; the others
+// are tried in this order, HEVC's two-byte header before H.264's one byte, which the first byte of
+// an HEVC unit can also read as), and the version cell its rows keep.
 struct CodecEntry {
   CodecId codec;
   std::unique_ptr<VideoStream> (*make)(HeadReading reading, uint64_t head_limit);
@@ -30,9 +32,15 @@ std::unique_ptr<VideoStream> MakeAvc(HeadReading /*reading*/, uint64_t /*head_li
   return avc::MakeAvcVideoStream();
 }
 
+std::unique_ptr<VideoStream> MakeHevc(HeadReading /*reading*/, uint64_t /*head_limit*/) {
+  return hevc::MakeHevcVideoStream();
+}
+
 constexpr std::array kCodecs = {
     CodecEntry{CodecId::kMpegVideo, &MakeMpegVideoStream, nullptr, nullptr,
                AspectScheme::kMpegCode},
+    CodecEntry{CodecId::kHevc, &MakeHevc, &hevc::BeginsAsHevcStream, "HEVC",
+               AspectScheme::kTableE1},
     CodecEntry{CodecId::kAvc, &MakeAvc, &avc::BeginsAsAvcStream, "H.264", AspectScheme::kTableE1},
 };
 

@@ -96,7 +96,7 @@ AspectPlan PlanAspectFields(const ContainerFile& file, const VideoStream& video,
 Expected<OpenedVideo, OpenError> OpenVideo(ByteSource& source, const WalkOptions& options);
 
 // The aspect scheme of the window program's rows of a version cell: the MPEG version ("1", "2"),
-// or a codec's name ("H.264").
+// or a codec's name ("H.264", "HEVC").
 AspectScheme SchemeOfVersionText(const std::string& version_text);
 
 }  // namespace quadrel

@@ -15,7 +15,7 @@ class ListRows : public app::RowStore {
 public:
   // Item data role under which each row keeps its identity (a quint64).
   static constexpr int kRowIdRole = Qt::UserRole;
-  // H.264 rows: the picture's cropped size (QSize), for the names of the manual targets.
+  // H.264 and HEVC rows: the picture's cropped size (QSize), for the names of the manual targets.
   static constexpr int kPictureSizeRole = Qt::UserRole + 1;
 
   explicit ListRows(QTreeWidget* list) : list_(list) {}

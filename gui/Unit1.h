@@ -60,8 +60,8 @@ public:
     std::function<void(const std::string& path)> on_match;
   };
 
-  // Item data roles of ListView1's rows: the identity (a quint64), and an H.264 row's picture
-  // size (QSize).
+  // Item data roles of ListView1's rows: the identity (a quint64), and an H.264 or HEVC row's
+  // picture size (QSize).
   static constexpr int kRowIdRole = ListRows::kRowIdRole;
   static constexpr int kPictureSizeRole = ListRows::kPictureSizeRole;
 

@@ -59,7 +59,7 @@ private:
   std::wstring ItemText(int index, int column) const;
 
   HWND list_;
-  // H.264 rows: the picture's size, which the list does not show.
+  // H.264 and HEVC rows: the picture's size, which the list does not show.
   std::map<app::RowId, std::pair<uint32_t, uint32_t>> pictures_;
 };
 

@@ -1,18 +1,10 @@
-// H.264 video as a VideoStream (core/media/VideoCodec.h): the first whole SPS that reads is the
-// start and gives the coded picture size; every SPS of that size belongs to the stream, and its
-// aspect_ratio_idc takes the target, only the field's bits changing (one byte, or the end of one
-// and the start of the next, each with its own former value and the field's bits).
-//
-// It reads an Annex B byte stream (SPS found after start codes), or the NAL units a container
-// cuts: the AVC configuration record first (its SPS read in place; it gives the size of the length
-// before each unit in the samples), then whole units, of which it wants the SPS only.
+// H.264 video as a VideoStream (core/media/VideoCodec.h): a stream of NAL units whose SPS declare
+// the aspect (core/nal/ParameterSetStream.h), with H.264's NAL unit header and SPS.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
-#include <string>
 
 #include "core/media/VideoCodec.h"
 
@@ -24,15 +16,5 @@ std::unique_ptr<VideoStream> MakeAvcVideoStream();
 // least two of them, then a NAL unit header (forbidden_zero_bit clear, nal_unit_type 1-23). An
 // MPEG stream never does (its first start code's byte has the top bit set, or is 00).
 bool BeginsAsAvcStream(std::span<const uint8_t> head);
-
-// The header list file's title after the video's path.
-inline constexpr const char* kParameterSetListTitle = "sequence parameter set list";
-
-// One line of an H.264 header list file, without its line end: "%12llu %08llx %3d %s" with the
-// position of the SPS's aspect field (its first byte) in decimal and hexadecimal, its
-// aspect_ratio_idc and `aspect_name`; "-" in place of the value where the SPS has no aspect field
-// (the position is then that of its NAL header byte).
-std::string FormatParameterSetListLine(uint64_t position, std::optional<uint8_t> aspect_ratio_idc,
-                                       const std::string& aspect_name);
 
 }  // namespace quadrel::avc

@@ -1,9 +1,14 @@
 #include "core/avc/SequenceParameterSet.h"
 
-#include "core/avc/RbspReader.h"
+#include "core/avc/NalUnit.h"
+#include "core/nal/NalUnit.h"
+#include "core/nal/RbspReader.h"
+#include "core/nal/VuiAspect.h"
 
 namespace quadrel::avc {
 namespace {
+
+using nal::RbspReader;
 
 // Bounds on fields the standard bounds, and on the picture size: 4096 macroblocks (65,536
 // luma samples) each way is far beyond every level.
@@ -238,15 +243,7 @@ Expected<SequenceParameterSet, SpsError> ParseSequenceParameterSet(std::span<con
   }
   sps.vui_parameters_present_flag = reader.Flag();
   if (sps.vui_parameters_present_flag) {
-    sps.aspect_ratio_info_present_flag = reader.Flag();
-    if (sps.aspect_ratio_info_present_flag) {
-      sps.aspect_ratio_idc_bit = reader.position();
-      sps.aspect_ratio_idc = static_cast<uint8_t>(reader.Bits(8));
-      if (sps.aspect_ratio_idc == kExtendedSar) {
-        sps.sar_width = static_cast<uint16_t>(reader.Bits(16));
-        sps.sar_height = static_cast<uint16_t>(reader.Bits(16));
-      }
-    }
+    nal::ReadVuiAspect(reader, sps);
   }
   if (reader.failed()) {
     return fail();
@@ -261,6 +258,19 @@ PictureSize CodedSize(const SequenceParameterSet& sps) {
   const uint32_t map_unit_rows = sps.frame_mbs_only_flag ? 1 : 2;
   return {(sps.pic_width_in_mbs_minus1 + 1) * kMacroblockSize,
           map_unit_rows * (sps.pic_height_in_map_units_minus1 + 1) * kMacroblockSize};
+}
+
+Expected<SpsReading, SpsError> ReadSps(const nal::SpsUnit& unit) {
+  if (unit.nal.size() <= kNalHeaderBytes) {
+    return MakeUnexpected(SpsError::kTruncated);
+  }
+  const nal::Rbsp rbsp = nal::ExtractRbsp(unit.nal, kNalHeaderBytes);
+  const auto sps = ParseSequenceParameterSet(rbsp.bytes);
+  if (!sps) {
+    return MakeUnexpected(sps.error());
+  }
+  return nal::ReadingOf(unit, rbsp, kNalHeaderBytes, sps.value(), CodedSize(sps.value()),
+                        CroppedSize(sps.value()));
 }
 
 PictureSize CroppedSize(const SequenceParameterSet& sps) {

@@ -8,10 +8,16 @@
 #include <span>
 
 #include "core/base/Expected.h"
+#include "core/nal/SarField.h"
+#include "core/nal/SarTable.h"
+#include "core/nal/SpsScanner.h"
 
 namespace quadrel::avc {
 
-inline constexpr uint8_t kExtendedSar = 255;  // aspect_ratio_idc: sar_width and sar_height follow
+using nal::kExtendedSar;
+using nal::PictureSize;
+using nal::SpsError;
+using nal::SpsReading;
 
 struct FrameRate {
   uint32_t num_units_in_tick = 0;
@@ -53,25 +59,17 @@ struct SequenceParameterSet {
   std::optional<uint64_t> bit_rate;  // bits per second: the NAL HRD's (else the VCL HRD's) highest
 };
 
-enum class SpsError {
-  kTruncated,  // the RBSP ends before the aspect fields
-  kInvalid,    // a field out of its range, or a picture size that cannot be
-};
-
 // Reads an SPS from its RBSP (the bytes after the NAL header, emulation prevention removed).
 // Everything up to and including the aspect fields must read well; what follows them (timing,
 // HRD) is taken where it reads well and left empty otherwise.
 Expected<SequenceParameterSet, SpsError> ParseSequenceParameterSet(std::span<const uint8_t> rbsp);
 
-struct PictureSize {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  bool operator==(const PictureSize&) const = default;
-};
-
 // The coded picture: whole macroblocks (a frame of two fields where frame_mbs_only_flag is 0).
 PictureSize CodedSize(const SequenceParameterSet& sps);
 // The picture shown: the coded one less the cropping.
 PictureSize CroppedSize(const SequenceParameterSet& sps);
+
+// Reads the SPS of `unit` (an H.264 NAL unit of type 7) and finds its aspect field.
+Expected<SpsReading, SpsError> ReadSps(const nal::SpsUnit& unit);
 
 }  // namespace quadrel::avc

@@ -193,30 +193,11 @@ bool TsWalker::HandRun(TsPayloadSink& sink) {
 }
 
 bool TsWalker::OnPacket(const TsPacketReader::Packet& packet, TsPayloadSink& sink) {
-  const uint8_t* bytes = packet.bytes;
-  if (packet.size >= kTsHeaderBytes) {
-    const auto pid = static_cast<uint16_t>((bytes[1] & 0x1F) << 8 | bytes[2]);
-    if (roles_[pid] == 0) {
-      return true;  // a PID the walk does not follow
-    }
-    // The video PID's next piece of payload, without adaptation field (so without a clock
-    // reference), unscrambled, its counter one on, within a PES packet's payload. Taken as
-    // OnVideoPacket would take it.
-    const auto counter = static_cast<int>(bytes[3] & 0x0F);
-    if ((roles_[pid] & (kRoleVideo | kRoleTable)) == kRoleVideo && packet.size == kTsPacketBytes &&
-        (bytes[1] & 0xC0) == 0 && (bytes[3] & 0xF0) == 0x10 && last_counter_ >= 0 &&
-        counter == ((last_counter_ + 1) & 0x0F) && pes_ == Pes::kPayload &&
-        pes_left_ > kTsPacketBytes) {
-      last_counter_ = counter;
-      ++counts_.video_packets;
-      constexpr size_t kPayload = kTsPacketBytes - kTsHeaderBytes;
-      if (pes_left_ != UINT64_MAX) {
-        pes_left_ -= kPayload;
-      }
-      const uint64_t position = packet.position + kTsHeaderBytes;
-      return HandRun(sink) &&
-             sink.OnVideoBytes(bytes + kTsHeaderBytes, kPayload, position, position);
-    }
+  // The usual video packets are TakeUsualPackets' (read here only where one crosses the held
+  // stretch's end): here they take the general way, to the same result.
+  if (packet.size >= kTsHeaderBytes &&
+      roles_[static_cast<uint16_t>((packet.bytes[1] & 0x1F) << 8 | packet.bytes[2])] == 0) {
+    return true;  // a PID the walk does not follow
   }
   return OnPacketAnyCase(packet, sink);
 }

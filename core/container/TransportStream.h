@@ -201,15 +201,15 @@ private:
   // Hands on the payloads gathered; false when the sink stopped the walk.
   bool HandRun(TsPayloadSink& sink);
   // Takes the packets ahead of `reader` in the held stretch for as long as each is a usual one
-  // (the video PID's next piece of payload, as OnPacket's first case, or a PID not followed), up
-  // to and including the first at or after `poll_at`; the payloads join the run. Only these do:
-  // a packet read by Next may lie in a copy of the reader's, outside the held stretch. Returns the
-  // position of the last packet taken, or nothing when none was. False in `handed` when the sink
-  // stopped the walk.
+  // (the video PID's next piece of payload without adaptation field, unscrambled, its counter
+  // one on, within a PES packet's payload; or a PID not followed), up to and including the first
+  // at or after `poll_at`; the payloads join the run. Only these do: a packet read by Next may
+  // lie in a copy of the reader's, outside the held stretch. Returns the position of the last
+  // packet taken, or nothing when none was. False in `handed` when the sink stopped the walk.
   std::optional<uint64_t> TakeUsualPackets(TsPacketReader& reader, uint64_t poll_at,
                                            TsPayloadSink& sink, bool& handed);
   // OnPacket, whatever the packet holds.
-  [[gnu::noinline]] bool OnPacketAnyCase(const TsPacketReader::Packet& packet, TsPayloadSink& sink);
+  bool OnPacketAnyCase(const TsPacketReader::Packet& packet, TsPayloadSink& sink);
   bool OnVideoPacket(const TsPacketHeader& header, const TsPacketReader::Packet& packet,
                      TsPayloadSink& sink);
   // The video packet's payload through the PES state; false when the sink stopped the walk.

@@ -3,13 +3,17 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "core/ChangeWriter.h"
 #include "core/ProgressText.h"
+#include "core/dvd/IfoLayout.h"
 #include "core/dvd/TitleSetAnalysis.h"
 #include "core/io/Clock.h"
 #include "core/io/File.h"
 #include "core/io/Folder.h"
+#include "core/undo/ExistingBackupFile.h"
 #include "core/undo/SideFiles.h"
 
 namespace quadrel::dvd {
@@ -97,14 +101,45 @@ TitleSetFileResult ConvertTitleVob(const std::string& vob, const std::string& si
     return RewriteAspect(*video, conversion, hooks, job.header_search_limit);
   });
   result.fail_position = conversion.fail_position;
+  result.backup_path = conversion.backup_path;
   result.headers_changed = conversion.headers_changed;
   pattern = conversion.pattern;
   return result;
 }
 
-// RC_BACKUP_CREATED wins over RC_DONE: the title set's result tells whether any file got one.
+// RC_BACKUP_CREATED wins over RC_BACKUP_APPENDED, and that over RC_DONE: the title set's result
+// tells whether any file got a backup file, else whether any got lines added to its own.
 int32_t Combined(int32_t so_far, int32_t rc) {
-  return so_far == RC_BACKUP_CREATED || rc == RC_BACKUP_CREATED ? RC_BACKUP_CREATED : RC_DONE;
+  for (const int32_t outcome : {RC_BACKUP_CREATED, RC_BACKUP_APPENDED}) {
+    if (so_far == outcome || rc == outcome) {
+      return outcome;
+    }
+  }
+  return RC_DONE;
+}
+
+// The backup file of a disc file in its title set's side folder: the whole file name + ".ini".
+std::string RecordPath(const std::string& side_folder, const std::string& path) {
+  return JoinPath(side_folder, FileNameOf(path)) + kBackupFileExtension;
+}
+
+// Prepares `backup` to record byte 0 of the title attributes of `file` (`former` as it is now)
+// in `backup_path`: a new backup file, or the file's own one found there gone on with (a position
+// it holds is not recorded again). RC_BACKUP_CREATED, RC_BACKUP_APPENDED, RC_SIDE_CREATE (not
+// created), or BackupRefusal's code for a file there that is not the record of this one.
+int32_t PrepareRecord(File& file, uint8_t former, const std::string& backup_path,
+                      BackupFileWriter& backup) {
+  if (!File::NameExists(backup_path)) {
+    return backup.Create(backup_path, former) ? RC_BACKUP_CREATED : RC_SIDE_CREATE;
+  }
+  const ExistingBackupFile existing =
+      ExistingBackupFile::Check(file, BackupRecord{backup_path, kIfoAspectBits});
+  if (!existing.of_this_video()) {
+    return BackupRefusal(existing.verdict());
+  }
+  RemoveLeftoverBackupTemp(backup_path);
+  backup.Continue(existing);
+  return RC_BACKUP_APPENDED;
 }
 
 }  // namespace
@@ -127,24 +162,19 @@ int32_t SetTitleAttributes(const AttributeSite& site, uint8_t display_aspect,
   const FieldChange change{site.position, former, WithDisplayAspect(former, display_aspect),
                            kIfoAspectBits};
   BackupFileWriter backup;
-  bool created = false;
-  if (!File::NameExists(backup_path)) {
-    if (!backup.Create(backup_path, former)) {
-      return RC_SIDE_CREATE;
-    }
-    created = true;
-  } else {
-    RemoveLeftoverBackupTemp(backup_path);
+  const int32_t prepared = PrepareRecord(*file, former, backup_path, backup);
+  if (prepared < 0) {
+    return prepared;
   }
   // The byte takes the path of every change: on record before it is written.
-  ChangeWriter writer(*file, created ? &backup : nullptr, kIfoAspectBits);
+  ChangeWriter writer(*file, &backup, kIfoAspectBits);
   std::optional<int32_t> failure;
   const bool synced = KeepLastWriteTime(*file, keep_last_write_time, [&] {
     writer.Add(std::span<const FieldChange>(&change, 1));
     failure = writer.Flush();
     return !failure && file->Sync();
   });
-  const bool finished = !created || backup.Finish();
+  const bool finished = backup.Finish();
   if (failure) {
     return *failure;
   }
@@ -154,7 +184,36 @@ int32_t SetTitleAttributes(const AttributeSite& site, uint8_t display_aspect,
   if (!finished) {
     return RC_SIDE_CREATE;
   }
-  return created ? RC_BACKUP_CREATED : RC_DONE;
+  if (prepared == RC_BACKUP_APPENDED && backup.positions_written() == 0) {
+    return RC_DONE;  // it held the position already: it keeps the byte from before
+  }
+  return prepared;
+}
+
+std::optional<TitleSetFileResult> CheckTitleSetRecords(const Disc& disc, const TitleSet& set) {
+  const std::string side_folder = TitleSetSideFolder(disc, set);
+  // Each file of the title set with the field its record's positions stand for.
+  std::vector<std::pair<std::string, BackupRecord>> records;
+  for (const std::string& vob : set.title_vobs) {
+    records.push_back({vob, {RecordPath(side_folder, vob), std::nullopt}});
+  }
+  for (const AttributeSite& site : set.attributes) {
+    records.push_back({site.path, {RecordPath(side_folder, site.path), kIfoAspectBits}});
+  }
+  for (const auto& [path, record] : records) {
+    if (!File::NameExists(record.path)) {
+      continue;
+    }
+    auto file = File::Open(path, AccessMode::kRead);
+    if (!file) {
+      continue;  // the conversion reports it when it comes to it
+    }
+    const int32_t refusal = BackupRefusal(ExistingBackupFile::Check(*file, record).verdict());
+    if (refusal != 0) {
+      return TitleSetFileResult{.path = path, .rc = refusal, .backup_path = record.path};
+    }
+  }
+  return std::nullopt;
 }
 
 TitleSetResult ConvertTitleSet(const Disc& disc, const TitleSet& set, const TitleSetJob& job,
@@ -179,6 +238,7 @@ TitleSetResult ConvertTitleSet(const Disc& disc, const TitleSet& set, const Titl
       result.rc = file.rc;
       result.failed_path = file.path;
       result.fail_position = file.fail_position;
+      result.backup_path = file.backup_path;
       return false;
     }
     result.rc = Combined(result.rc, file.rc);
@@ -186,6 +246,13 @@ TitleSetResult ConvertTitleSet(const Disc& disc, const TitleSet& set, const Titl
     return !result.stopped;
   };
 
+  // A record that is not its file's refuses the title set before any of its files changes.
+  if ((job.flags & FLAG_LIST_HEADERS) == 0) {
+    if (const auto refused = CheckTitleSetRecords(disc, set)) {
+      finish_file(*refused, /*may_stop=*/false);
+      return result;
+    }
+  }
   uint64_t total = 0;
   std::vector<uint64_t> sizes;
   for (const std::string& vob : set.title_vobs) {
@@ -214,10 +281,10 @@ TitleSetResult ConvertTitleSet(const Disc& disc, const TitleSet& set, const Titl
     if (reports.file_started) {
       reports.file_started(site.path);
     }
-    const std::string backup = JoinPath(side_folder, FileNameOf(site.path)) + kBackupFileExtension;
     TitleSetFileResult file;
     file.path = site.path;
-    file.rc = SetTitleAttributes(site, display_aspect, backup, job.keep_last_write_time);
+    file.backup_path = RecordPath(side_folder, site.path);
+    file.rc = SetTitleAttributes(site, display_aspect, file.backup_path, job.keep_last_write_time);
     if (!finish_file(file, /*may_stop=*/false)) {
       return result;
     }

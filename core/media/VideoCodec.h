@@ -67,7 +67,7 @@ struct VideoDescription {
   AspectScheme scheme = AspectScheme::kMpegCode;
   int32_t mpeg_version = 0;  // 1 or 2 for MPEG video; 0 for the others
   // The version cell of the window program's row and the information line's first word: "1"
-  // or "2" with "MPEG-1" or "MPEG-2"; "H.264" with "H.264".
+  // or "2" with "MPEG-1" or "MPEG-2"; "H.264" with "H.264", "HEVC" with "HEVC".
   std::string version_text;
   std::string codec_text;
   uint32_t width = 0;  // the picture shown

@@ -1,6 +1,7 @@
 #include "core/undo/Restore.h"
 
 #include "core/io/File.h"
+#include "core/undo/ExistingBackupFile.h"
 #include "core/undo/SideFiles.h"
 
 namespace quadrel {
@@ -60,25 +61,14 @@ RestoreResult RestoreFileFrom(const std::string& video_path, const BackupRecord&
     return result;
   }
 
-  auto contents = ReadBackupFile(backup_path);
-  if (!contents) {
-    result.status = RestoreStatus::kInvalidBackup;
-    return result;
-  }
-  if (record.field_mask) {
-    contents->field_masks.assign(contents->positions.size(), *record.field_mask);
-  }
   // Positions are checked against the size taken at the open, so no write can extend the video;
   // and each against the byte it holds, so no write lands outside a converted field.
-  switch (CheckAgainstVideo(*video, *contents)) {
-    case VideoCheck::kAgrees:
-      break;
-    case VideoCheck::kDisagrees:
-      result.status = RestoreStatus::kInvalidBackup;
-      return result;
-    case VideoCheck::kReadFailed:
-      result.status = RestoreStatus::kWriteFailed;
-      return result;
+  auto contents = ReadBackupFor(*video, record);
+  if (!contents) {
+    result.status = contents.error() == BackupVerdict::kVideoUnreadable
+                        ? RestoreStatus::kWriteFailed
+                        : RestoreStatus::kInvalidBackup;
+    return result;
   }
 
   result.line_count = contents->positions.size() + 1;

@@ -1,10 +1,13 @@
 #include "core/undo/SideFiles.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <utility>
+
+#include "core/undo/ExistingBackupFile.h"
 
 namespace quadrel {
 namespace {
@@ -24,22 +27,25 @@ bool WriteAll(File& file, const std::string& text) {
   return file.Append(text.data(), static_cast<uint32_t>(text.size()));
 }
 
-// Parses a line of decimal digits no greater than `max`.
-std::optional<uint64_t> ParseDecimal(std::string_view line, uint64_t max) {
+// What ParseDecimal gives for text that is no number in range. A plain number rather than an
+// empty optional: each field then holds a value whichever way the optimiser orders the tests of
+// a line's fields, so none of them reads storage that was never written.
+constexpr uint64_t kNotANumber = UINT64_MAX;
+
+// Parses a line of decimal digits no greater than `max` (below kNotANumber); kNotANumber when it
+// is anything else.
+uint64_t ParseDecimal(std::string_view line, uint64_t max) {
   if (line.empty() || line.size() > 19) {
-    return std::nullopt;
+    return kNotANumber;
   }
   uint64_t value = 0;
   for (const char c : line) {
     if (c < '0' || c > '9') {
-      return std::nullopt;
+      return kNotANumber;
     }
     value = value * 10 + static_cast<uint64_t>(c - '0');
   }
-  if (value > max) {
-    return std::nullopt;
-  }
-  return value;
+  return value <= max ? value : kNotANumber;
 }
 
 }  // namespace
@@ -126,16 +132,8 @@ bool BackupFileWriter::Create(const std::string& path, uint8_t former_byte) {
     return false;
   }
   file_ = std::move(*created);
-  path_ = path;
+  Begin(path, former_byte, /*appending=*/false);
   temp_path_ = temp;
-  first_byte_ = former_byte;
-  open_ = true;
-  published_ = false;
-  removed_ = false;
-  broken_ = false;
-  positions_ = 0;
-  queued_.clear();
-  queued_count_ = 0;
   const std::string line = std::to_string(former_byte) + kSideFileLineEnd;
   const auto count = static_cast<uint32_t>(line.size());
   if (!file_.WriteAt(0, line.data(), count)) {
@@ -144,6 +142,48 @@ bool BackupFileWriter::Create(const std::string& path, uint8_t former_byte) {
   }
   length_ = count;
   return true;
+}
+
+bool BackupFileWriter::Continue(const ExistingBackupFile& existing) {
+  if (open_) {
+    return false;
+  }
+  file_ = File();
+  Begin(existing.path(), existing.first_byte(), /*appending=*/true);
+  length_ = existing.length();
+  held_ = existing.held();
+  return true;
+}
+
+void BackupFileWriter::Begin(const std::string& path, uint8_t first_byte, bool appending) {
+  path_ = path;
+  temp_path_.clear();
+  first_byte_ = first_byte;
+  open_ = true;
+  appending_ = appending;
+  published_ = appending;  // a file gone on with is under its own name already
+  removed_ = false;
+  broken_ = false;
+  positions_ = 0;
+  length_ = 0;
+  held_.clear();
+  queued_.clear();
+  queued_count_ = 0;
+}
+
+bool BackupFileWriter::OpenForAppending() {
+  auto opened = File::Open(path_, AccessMode::kReadWrite);
+  if (!opened) {
+    return false;
+  }
+  file_ = std::move(*opened);
+  // A file cut shorter since it was checked would take the lines past its end, after zeros.
+  if (file_.size() < length_) {
+    return false;
+  }
+  // The torn line goes before anything is appended, and for good: a line appended over it and
+  // shorter than it would leave its rest after the new line end.
+  return file_.size() == length_ || (file_.Truncate(length_) && file_.Sync());
 }
 
 void BackupFileWriter::AppendPosition(uint64_t position, uint8_t former_byte,
@@ -164,12 +204,20 @@ void BackupFileWriter::AppendPosition(uint64_t position, uint8_t former_byte,
   ++queued_count_;
 }
 
-void BackupFileWriter::Append(const FieldChange& change, std::optional<uint8_t> implied_mask) {
+bool BackupFileWriter::Append(const FieldChange& change, std::optional<uint8_t> implied_mask) {
+  if (Holds(change.position)) {
+    return false;
+  }
   if (implied_mask && change.mask == *implied_mask) {
     AppendPosition(change.position, change.former);
   } else {
     AppendPosition(change.position, change.former, change.mask);
   }
+  return true;
+}
+
+bool BackupFileWriter::Holds(uint64_t position) const {
+  return std::binary_search(held_.begin(), held_.end(), position);
 }
 
 size_t BackupFileWriter::KeepWholeLines(const std::string& lines, uint32_t written) {
@@ -202,6 +250,10 @@ BackupFileWriter::Lines BackupFileWriter::TakeQueued() {
 
 size_t BackupFileWriter::Commit(Lines lines) {
   if (!open_ || broken_ || lines.count == 0) {
+    return 0;
+  }
+  if (appending_ && !file_.is_open() && !OpenForAppending()) {
+    broken_ = true;
     return 0;
   }
   const auto bytes = static_cast<uint32_t>(lines.text.size());
@@ -251,10 +303,10 @@ bool BackupFileWriter::Finish() {
 
 // --- ReadBackupFile -----------------------------------------------------------------------------
 
-std::optional<BackupFileContents> ReadBackupFile(const std::string& path) {
+Expected<BackupFileContents, BackupReadError> ReadBackupRecord(const std::string& path) {
   auto file = File::Open(path, AccessMode::kRead);
   if (!file) {
-    return std::nullopt;
+    return MakeUnexpected(BackupReadError::kUnreadable);
   }
   BackupFileContents contents;
   std::string line;
@@ -266,9 +318,9 @@ std::optional<BackupFileContents> ReadBackupFile(const std::string& path) {
     if (line_bad) {
       bad = true;
     } else if (first) {
-      const auto value = ParseDecimal(line, 255);
-      if (value) {
-        contents.former_byte = static_cast<uint8_t>(*value);
+      const uint64_t value = ParseDecimal(line, 255);
+      if (value != kNotANumber) {
+        contents.former_byte = static_cast<uint8_t>(value);
         first = false;
       } else {
         bad = true;
@@ -280,17 +332,18 @@ std::optional<BackupFileContents> ReadBackupFile(const std::string& path) {
       const size_t blank = text.find(' ');
       const size_t second_blank =
           blank == std::string_view::npos ? blank : text.find(' ', blank + 1);
-      const auto position = ParseDecimal(text.substr(0, blank), kMaxPosition);
-      const auto byte = blank == std::string_view::npos
-                            ? std::optional<uint64_t>(contents.former_byte)
-                            : ParseDecimal(text.substr(blank + 1, second_blank - blank - 1), 255);
-      const auto mask = second_blank == std::string_view::npos
-                            ? std::optional<uint64_t>(kSequenceHeaderAspectField)
-                            : ParseDecimal(text.substr(second_blank + 1), 255);
-      if (position && byte && mask && *mask != 0) {
-        contents.positions.push_back(*position);
-        contents.former_bytes.push_back(static_cast<uint8_t>(*byte));
-        contents.field_masks.push_back(static_cast<uint8_t>(*mask));
+      const uint64_t position = ParseDecimal(text.substr(0, blank), kMaxPosition);
+      const uint64_t byte =
+          blank == std::string_view::npos
+              ? contents.former_byte
+              : ParseDecimal(text.substr(blank + 1, second_blank - blank - 1), 255);
+      const uint64_t mask = second_blank == std::string_view::npos
+                                ? kSequenceHeaderAspectField
+                                : ParseDecimal(text.substr(second_blank + 1), 255);
+      if (position != kNotANumber && byte != kNotANumber && mask != kNotANumber && mask != 0) {
+        contents.positions.push_back(position);
+        contents.former_bytes.push_back(static_cast<uint8_t>(byte));
+        contents.field_masks.push_back(static_cast<uint8_t>(mask));
       } else {
         bad = true;
       }
@@ -306,7 +359,6 @@ std::optional<BackupFileContents> ReadBackupFile(const std::string& path) {
     if (n == 0) {
       break;
     }
-    total += n;
     for (uint32_t i = 0; i < n && !bad; ++i) {
       const char c = chunk[i];
       if (after_cr && c != '\n') {
@@ -315,6 +367,7 @@ std::optional<BackupFileContents> ReadBackupFile(const std::string& path) {
       after_cr = false;
       if (c == '\n') {
         end_line();
+        contents.length = total + i + 1;
       } else if (c == '\r') {
         after_cr = true;
       } else if (line.size() >= kMaxLineBytes) {
@@ -323,13 +376,28 @@ std::optional<BackupFileContents> ReadBackupFile(const std::string& path) {
         line.push_back(c);
       }
     }
+    total += n;
+  }
+  if (bad) {
+    return MakeUnexpected(BackupReadError::kMalformed);
   }
   // A short read (the file shrank, or a read error) leaves `total` below the size. What follows
   // the last line end is left out, however it reads: a torn line is judged by nothing.
-  if (bad || first || total != file->size()) {
-    return std::nullopt;
+  if (total != file->size()) {
+    return MakeUnexpected(BackupReadError::kUnreadable);
+  }
+  if (first) {
+    return MakeUnexpected(BackupReadError::kMalformed);  // not even a whole first line
   }
   return contents;
+}
+
+std::optional<BackupFileContents> ReadBackupFile(const std::string& path) {
+  auto contents = ReadBackupRecord(path);
+  if (!contents) {
+    return std::nullopt;
+  }
+  return std::move(contents.value());
 }
 
 // --- HeaderListWriter ---------------------------------------------------------------------------

@@ -13,10 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "core/base/Expected.h"
 #include "core/io/File.h"
 #include "core/media/FieldChange.h"
 
 namespace quadrel {
+
+class ExistingBackupFile;
 
 inline constexpr const char* kBackupFileExtension = ".ini";
 inline constexpr const char* kHeaderListFileExtension = ".txt";
@@ -62,6 +65,15 @@ public:
   // such a leftover (it is left as it is).
   bool Create(const std::string& path, uint8_t former_byte);
 
+  // Goes on writing `existing`, a backup file of this video (ExistingBackupFile.h, of_this_video):
+  // lines go after its whole lines, each Commit's in one write and one sync as in a file Create
+  // began, and its first line's byte stands for the byte of a line without its own. The file is
+  // opened for writing at the first Commit that has lines, so a run that records nothing new never
+  // writes to it; bytes after its last line end (a line a power loss cut short) are cut off then,
+  // and the cut synced, before a line is appended. The positions it holds are never recorded
+  // again (Append). False when a file is open already.
+  bool Continue(const ExistingBackupFile& existing);
+
   // Queues the line of one changed byte: its position, and `former_byte` (the byte found there
   // before the change) as a second field when it differs from the first line's byte. With
   // `field_mask` (H.264) the line always holds three fields: position, former byte, mask.
@@ -71,8 +83,11 @@ public:
   // Queues the line of `change`: a line of one or two numbers (AppendPosition without a mask)
   // when its bits are those the file's kind stands for (`implied_mask`: a sequence header's aspect
   // code for a video's backup file, the video attributes' aspect for a disc's information file),
-  // else one of three numbers that names them.
-  void Append(const FieldChange& change, std::optional<uint8_t> implied_mask);
+  // else one of three numbers that names them. Nothing is queued for a position the file gone on
+  // with holds already (it keeps the byte from before the first conversion): whether a line was.
+  bool Append(const FieldChange& change, std::optional<uint8_t> implied_mask);
+  // Whether the file gone on with (Continue) held `position` before this run.
+  bool Holds(uint64_t position) const;
 
   // Lines queued and not committed yet.
   struct Lines {
@@ -108,6 +123,11 @@ private:
   // them and return their count.
   size_t KeepWholeLines(const std::string& lines, uint32_t written);
   bool Publish();
+  // The state of a file begun (Create) or gone on with (Continue).
+  void Begin(const std::string& path, uint8_t first_byte, bool appending);
+  // Continue's file, opened for writing: false when it cannot be, or no longer holds the whole
+  // lines it was checked with.
+  bool OpenForAppending();
 
   File file_;
   std::string path_;
@@ -115,11 +135,13 @@ private:
   bool open_ = false;
   bool published_ = false;  // renamed to its own name, folder synced
   bool removed_ = false;
-  bool broken_ = false;     // a commit failed: nothing more is recorded
-  uint8_t first_byte_ = 0;  // the first line's byte
-  uint64_t positions_ = 0;  // positions on the storage device
-  uint64_t length_ = 0;     // bytes of the whole lines written
-  std::string queued_;      // the queued lines, line ends included
+  bool broken_ = false;         // a commit failed: nothing more is recorded
+  bool appending_ = false;      // Continue's file: opened for writing at the first commit
+  uint8_t first_byte_ = 0;      // the first line's byte
+  uint64_t positions_ = 0;      // positions on the storage device
+  uint64_t length_ = 0;         // bytes of the whole lines written
+  std::vector<uint64_t> held_;  // Continue's file: the positions it held, ascending
+  std::string queued_;          // the queued lines, line ends included
   size_t queued_count_ = 0;
 };
 
@@ -146,6 +168,14 @@ struct BackupFileContents {
   // sequence header's kSequenceHeaderAspectField for lines of one or two fields; an H.264 line's
   // third field, the bits of aspect_ratio_idc in that byte.
   std::vector<uint8_t> field_masks;
+  // The bytes of its whole lines, the last line end included: where a line appended goes.
+  uint64_t length = 0;
+};
+
+// Why a backup file does not read.
+enum class BackupReadError {
+  kUnreadable,  // it cannot be opened, or not read to its end
+  kMalformed,   // a line does not parse, or there is no whole first line
 };
 
 // Reads a backup file strictly: the first line a decimal integer 0-255; every further line a
@@ -155,9 +185,11 @@ struct BackupFileContents {
 // signs, no other blanks. Lines end in CR LF or LF. Bytes after the last line end are a line the
 // writer never finished (a write torn by a power loss, or one that reached a full disk in part):
 // its byte was never changed, since a byte changes only after its line is on the storage device,
-// so they are ignored, whatever they hold. Empty when the file cannot be read or a line does not
-// parse (an empty file, no whole first line, an empty line, a stray CR, a blank at a line's start
-// or end, two blanks, a number out of range).
+// so they are ignored, whatever they hold. kUnreadable when the file cannot be read to its end;
+// kMalformed when a line does not parse (an empty file, no whole first line, an empty line, a
+// stray CR, a blank at a line's start or end, two blanks, a number out of range).
+Expected<BackupFileContents, BackupReadError> ReadBackupRecord(const std::string& path);
+// The same, without the reason.
 std::optional<BackupFileContents> ReadBackupFile(const std::string& path);
 
 // Writes a header list file: created anew, first line "<video path> sequence header list" (or

@@ -143,24 +143,24 @@
         <translation>the number of title sets does not match</translation>
     </message>
     <message>
-        <source>%sは、MPEG-1/MPEG-2/H.264のビデオがありません</source>
-        <translation>%s has no MPEG-1/MPEG-2/H.264 video</translation>
-    </message>
-    <message>
         <source>%sは、%sのビデオには対応していません</source>
         <translation>%s: %s video is not supported</translation>
     </message>
     <message>
-        <source>%sは、H.264のシーケンスパラメータセットが見つかりません</source>
-        <translation>%s has no H.264 sequence parameter set</translation>
-    </message>
-    <message>
-        <source>%sは、H.264のシーケンスパラメータセットにアスペクト情報がないため変換できません</source>
-        <translation>%s cannot be converted: its H.264 sequence parameter set declares no aspect</translation>
-    </message>
-    <message>
         <source>自動の変換先がありません(%sに近いアスペクトがありません)</source>
         <translation>No automatic target (no aspect near %s)</translation>
+    </message>
+    <message>
+        <source>%sは、MPEG-1/MPEG-2/H.264/HEVCのビデオがありません</source>
+        <translation>%s has no MPEG-1/MPEG-2/H.264/HEVC video</translation>
+    </message>
+    <message>
+        <source>%sは、%sのシーケンスパラメータセットが見つかりません</source>
+        <translation>%s has no %s sequence parameter set</translation>
+    </message>
+    <message>
+        <source>%sは、%sのシーケンスパラメータセットにアスペクト情報がないため変換できません</source>
+        <translation>%s cannot be converted: its %s sequence parameter set declares no aspect</translation>
     </message>
     <message>
         <source>%sは、%sの構造が壊れています(%s 位置%llu)</source>
@@ -425,10 +425,6 @@
         <translation>Elapsed/remaining %d:%.2d/about %d s</translation>
     </message>
     <message>
-        <source>H.264のシーケンスパラメータセットにアスペクト情報がないため変換できません</source>
-        <translation>The H.264 sequence parameter set declares no aspect, so it cannot be converted</translation>
-    </message>
-    <message>
         <source>Extended_SAR(255)のシーケンスパラメータセットは、その場では変換できません</source>
         <translation>A sequence parameter set with Extended_SAR (255) cannot be converted in place</translation>
     </message>
@@ -439,6 +435,26 @@
     <message>
         <source>(変換できないシーケンスパラメータセット%llu個はそのままです)</source>
         <translation> (%llu sequence parameter sets could not be converted and are left as they are)</translation>
+    </message>
+    <message>
+        <source>%sのシーケンスパラメータセットにアスペクト情報がないため変換できません</source>
+        <translation>The %s sequence parameter set declares no aspect, so it cannot be converted</translation>
+    </message>
+    <message>
+        <source>変換済(iniファイル追記)</source>
+        <translation>Converted (lines added to the .ini file)</translation>
+    </message>
+    <message>
+        <source>iniファイルを読めないため変換しません:%s</source>
+        <translation>Not converted: the .ini file cannot be read: %s</translation>
+    </message>
+    <message>
+        <source>iniファイルが復元ファイルの形式ではないため変換しません:%s</source>
+        <translation>Not converted: the .ini file is not a backup file: %s</translation>
+    </message>
+    <message>
+        <source>iniファイルがこのファイルの記録ではないため変換しません:%s</source>
+        <translation>Not converted: the .ini file is not the record of this file: %s</translation>
     </message>
     <message>
         <source>コンテナの構造が壊れています</source>

@@ -8,10 +8,13 @@
 //   byte 2: the header search limit (255 stands for the usual 256).
 // After each run the engine's properties are checked (tests/hardening/EngineProperties.h, for
 // MPEG video or H.264 as the container layer takes the file); a
-// converted file is converted a second time, which must leave the backup file as it is. Any read or
+// converted file is converted a second time, which may only add lines for positions its backup
+// file does not hold, after which the backup file must still give the original back. Any read or
 // write of the video outside its size aborts (IoWatch).
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/Engine.h"
 #include "core/Pairing.h"
@@ -120,9 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Violation(fault);
   }
 
-  // Converting again finds the backup file: it stays as it is, and nothing is recorded. (The
-  // second walk may go elsewhere than the first: a byte the first changed can now read as part
-  // of a start code, and the first may have been stopped.)
+  // Converting again goes on with the backup file: it only grows, by the lines of positions it
+  // did not hold, each once, and the undo stays whole. (The second walk may go elsewhere than the
+  // first: a byte the first changed can now read as part of a start code, and the first may have
+  // been stopped.)
   if (rc == RC_BACKUP_CREATED) {
     const std::vector<uint8_t> backup_before = fuzz::ReadBytes(backup_path);
     ConversionJob again = job;
@@ -131,15 +135,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WatchFile(video, length);
     const int32_t second = RewriteAspect(again, quiet, limit, block, window);
     fuzz::StopWatching();
-    if (second != RC_DONE && second != RC_NO_START_CODE && second != RC_SEARCH_LIMIT &&
-        !(run.avc && test::IsAvcRefusal(second))) {
+    if (second != RC_DONE && second != RC_BACKUP_APPENDED && second != RC_NO_START_CODE &&
+        second != RC_SEARCH_LIMIT && !(run.avc && test::IsAvcRefusal(second))) {
       fuzz::Violation("a second conversion gave " + std::to_string(second));
     }
-    if (fuzz::ReadBytes(backup_path) != backup_before) {
-      fuzz::Violation("a second conversion changed the backup file");
+    const std::vector<uint8_t> backup_after = fuzz::ReadBytes(backup_path);
+    if (backup_after.size() < backup_before.size() ||
+        !std::equal(backup_before.begin(), backup_before.end(), backup_after.begin())) {
+      fuzz::Violation("a second conversion changed what the backup file held");
     }
-    if (fuzz::ReadBytes(video).size() != length) {
+    if ((second == RC_DONE) != (backup_after == backup_before) && second >= 0) {
+      fuzz::Violation("a second conversion's result does not tell whether it recorded anything");
+    }
+    const std::vector<uint8_t> after = fuzz::ReadBytes(video);
+    if (after.size() != length) {
       fuzz::Violation("a second conversion changed the size");
+    }
+    if (const std::string undo = test::CheckUndoIsWhole(run.before, after, backup_path);
+        !undo.empty()) {
+      fuzz::Violation("after a second conversion: " + undo);
     }
   }
   return 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/AvcBuilder.h"
+#include "tests/support/HevcBuilder.h"
 #include "tests/support/Mp4Builder.h"
 #include "tests/support/StreamBuilder.h"
 #include "tests/support/TsBuilder.h"
@@ -32,6 +33,7 @@ Bytes Header43() {
 }
 
 std::vector<Bytes> AvcStreams();
+std::vector<Bytes> HevcStreams();
 
 // MP4 and QuickTime movies of H.264 and MPEG-2 video in each layout: the movie box last and
 // first, 64-bit offsets, fragments of each base, QuickTime's apertures, SPS in the samples.
@@ -138,6 +140,9 @@ std::vector<Bytes> Streams() {
   // H.264: a bare byte stream and a transport stream.
   const std::vector<Bytes> avc = AvcStreams();
   streams.insert(streams.end(), avc.begin(), avc.end());
+  // HEVC: the same, and one in an M2TS.
+  const std::vector<Bytes> hevc = HevcStreams();
+  streams.insert(streams.end(), hevc.begin(), hevc.end());
   return streams;
 }
 
@@ -181,6 +186,54 @@ std::vector<Bytes> AvcStreams() {
   return {AnnexB(units), ts.bytes()};
 }
 
+// HEVC SPS of many forms: field at every bit of a byte, sub-layers, a conformance window, scaling
+// lists, PCM, predicted reference picture sets, long-term pictures, HRD, Extended_SAR, no aspect
+// info, and another layer's.
+std::vector<Bytes> HevcSpsUnits() {
+  std::vector<Bytes> units;
+  for (uint32_t offset = 0; offset < 8; ++offset) {
+    HevcSpsFields fields;
+    fields.aspect_ratio_idc = static_cast<uint8_t>(offset + 1);
+    units.push_back(HevcSpsNal(WithHevcAspectAt(fields, offset)));
+  }
+  HevcSpsFields rich;
+  rich.sps_max_sub_layers_minus1 = 2;
+  rich.sub_layers = {{true, true}, {false, true}};
+  rich.conformance_window = HevcSpsFields::Window{0, 8, 0, 4};
+  rich.scaling_lists = std::vector<HevcSpsFields::ScalingList>{
+      {true, 0, 0, std::vector<int32_t>(16, 2)}, {false, 1, 0, {}}};
+  rich.pcm = HevcSpsFields::Pcm{};
+  rich.short_term_ref_pic_sets = {{{0, 1}, {0}, {}, {}, {}},
+                                  {{}, {}, -1, {true, false, true, true}, {true}}};
+  rich.long_term_ref_pic_poc_lsb = std::vector<uint32_t>{3, 9};
+  rich.timing = HevcSpsFields::Timing{1001, 30000};
+  rich.nal_hrd = HevcSpsFields::Hrd{2, {1000, 4999}};
+  units.push_back(HevcSpsNal(rich));
+  HevcSpsFields extended;
+  extended.aspect_ratio_idc = 255;
+  extended.sar_width = 4;
+  extended.sar_height = 3;
+  units.push_back(HevcSpsNal(extended));
+  HevcSpsFields no_aspect;
+  no_aspect.aspect_ratio_idc.reset();
+  units.push_back(HevcSpsNal(no_aspect));
+  units.push_back(HevcNal(33, HevcSpsRbsp({}), 1));
+  return units;
+}
+
+std::vector<Bytes> HevcStreams() {
+  std::vector<Bytes> units = {HevcVps()};
+  TsBuilder ts(TsFormat::kM2ts192);
+  ts.Pat({{1, 0x1000}}).Pmt(0x1000, 1, 0x100, {{0x24, 0x100}});
+  for (const Bytes& sps : HevcSpsUnits()) {
+    units.push_back(HevcAccessUnitDelimiter());
+    units.push_back(sps);
+    units.push_back(HevcSliceNal(200));
+    ts.Pes(0x100, AnnexB({HevcAccessUnitDelimiter(), sps, HevcSliceNal(150)}));
+  }
+  return {AnnexB(units), ts.bytes()};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,7 +243,7 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path dir = argv[1];
   for (const char* target : {"fuzz_engine", "fuzz_analysis", "fuzz_backup_reader",
-                             "fuzz_command_line", "fuzz_sps", "fuzz_mp4"}) {
+                             "fuzz_command_line", "fuzz_sps", "fuzz_hevc_sps", "fuzz_mp4"}) {
     std::filesystem::create_directories(dir / target);
   }
   int n = 0;
@@ -215,6 +268,14 @@ int main(int argc, char** argv) {
   for (const Bytes& options : {Bytes{0x00, 0x00}, Bytes{0x06, 0x01}, Bytes{0xB7, 0x0E}}) {
     Write(dir / "fuzz_sps" / ("stream" + std::to_string(n++)),
           Concat({options, AvcStreams().front()}));
+    Write(dir / "fuzz_hevc_sps" / ("stream" + std::to_string(n++)),
+          Concat({options, HevcStreams().front()}));
+  }
+  for (const Bytes& unit : HevcSpsUnits()) {
+    Write(dir / "fuzz_hevc_sps" / ("sps" + std::to_string(n++)),
+          Concat({{0x06, 0x0E}, AnnexB({unit})}));
+    Write(dir / "fuzz_hevc_sps" / ("rbsp" + std::to_string(n++)),
+          Concat({{0x00, 0x01}, Bytes(unit.begin() + 2, unit.end())}));
   }
   for (const Bytes& movie : Movies()) {
     Write(dir / "fuzz_mp4" / ("movie" + std::to_string(n++)), movie);

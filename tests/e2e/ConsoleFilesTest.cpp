@@ -229,7 +229,8 @@ TEST_F(ConsoleFiles, InfoWritesNothingAndTouchesNoTimeStamp) {
                                           {"root/es.m2v", "es_mpeg2.m2v"},
                                           {"root/ts.ts", "ts_mpeg2.ts"},
                                           {"root/avc.264", "avc_ntsc_1011.264"},
-                                          {"root/avc.ts", "avc_hdv_43.ts"}}) {
+                                          {"root/avc.ts", "avc_hdv_43.ts"},
+                                          {"root/hevc.265", "hevc_ntsc_1011.265"}}) {
     Place(sample, name);
   }
   const bool disc = CopyDisc("ntsc43", dir_.File("root/disc"), kOldTime);
@@ -254,7 +255,7 @@ TEST_F(ConsoleFiles, InfoWritesNothingAndTouchesNoTimeStamp) {
             std::string::npos)
       << text.text;
   const std::vector<JsonValue> lines = ParseJsonLines(json.text);
-  ASSERT_EQ(lines.size(), disc ? 7u : 6u) << json.text;
+  ASSERT_EQ(lines.size(), disc ? 8u : 7u) << json.text;
   for (size_t i = 0; i + 1 < lines.size(); ++i) {
     EXPECT_EQ(lines[i]["status"].text(), "analysed");
     EXPECT_EQ(lines[i]["headers_changed"].integer(), 0);
@@ -289,6 +290,8 @@ TEST_F(ConsoleFiles, JsonForEachFamilyAgreesWithFfprobe) {
        "4:3"},
       {"avc_ntsc_1011.264", "ntsc.264", "ES", "H.264", 3, "4:3 SAR 10:11(3)", 5,
        "16:9 SAR 40:33(5)", "20:11"},
+      {"hevc_hdv_43.m2ts", "hevc.m2ts", "M2TS", "HEVC", 14, "16:9 SAR 4:3(14)", 1, "4:3 SAR 1:1(1)",
+       "4:3"},
   };
   std::vector<std::string> args = {"--json"};
   std::map<std::string, Bytes> before;
@@ -331,7 +334,8 @@ TEST_F(ConsoleFiles, JsonForEachFamilyAgreesWithFfprobe) {
     EXPECT_EQ(file["exit_code"].integer(), 0);
     EXPECT_EQ(file["message"].text(), "変換済(iniファイル作成)");
     EXPECT_TRUE(file["list_file"].is_null());
-    // The backup file holds a line for each byte changed: one per header (H.264: one or two).
+    // The backup file holds a line for each byte changed: one per header (H.264, HEVC: one or
+    // two).
     const std::string backup = path.substr(0, path.rfind('.')) + ".ini";
     EXPECT_EQ(file["backup_file"].text(), backup);
     const std::string lines_text = ReadText(backup);
@@ -339,7 +343,8 @@ TEST_F(ConsoleFiles, JsonForEachFamilyAgreesWithFfprobe) {
         static_cast<int64_t>(std::count(lines_text.begin(), lines_text.end(), '\n')) - 1;
     const int64_t headers = file["headers_changed"].integer();
     EXPECT_GT(headers, 0);
-    EXPECT_TRUE(std::string(family.codec) == "H.264" ? headers <= positions : headers == positions)
+    const bool sps = std::string(family.codec) == "H.264" || std::string(family.codec) == "HEVC";
+    EXPECT_TRUE(sps ? headers <= positions : headers == positions)
         << headers << " headers, " << positions << " positions";
     changed.push_back(positions);
     EXPECT_EQ(FfprobeDisplayAspect(path), family.dar_after);

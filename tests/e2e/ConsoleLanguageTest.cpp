@@ -201,15 +201,27 @@ TEST_F(ConsoleLanguageTest, EveryOutcomeInBothLanguages) {
       {"video of another kind",
        "",
        [](const std::string& folder) {
-         TsBuilder hevc;
+         TsBuilder vvc;
+         vvc.Pat({{1, 0x1000}}).Pmt(0x1000, 1, 0x100, {{0x33, 0x100}});
+         vvc.Pes(0x100, Concat({{0x00, 0x00, 0x00, 0x01, 0x00, 0xA1}, PictureData(2000)}));
+         WriteFile(folder + "/clip.mpg", vvc.bytes());
+       },
+       {"<dir>/clip.mpg"},
+       5,
+       "VVCのビデオには対応していません\n",
+       "VVC video is not supported\n"},
+      {"HEVC without an SPS",
+       "",
+       [](const std::string& folder) {
+         TsBuilder hevc;  // an access unit delimiter, no SPS
          hevc.Pat({{1, 0x1000}}).Pmt(0x1000, 1, 0x100, {{0x24, 0x100}});
          hevc.Pes(0x100, Concat({{0x00, 0x00, 0x00, 0x01, 0x46, 0x01}, PictureData(2000)}));
          WriteFile(folder + "/clip.mpg", hevc.bytes());
        },
        {"<dir>/clip.mpg"},
        5,
-       "HEVCのビデオには対応していません\n",
-       "HEVC video is not supported\n"},
+       "HEVCのシーケンスパラメータセットが見つかりません\n",
+       "No HEVC sequence parameter set found\n"},
       {"H.264 without aspect",
        "avc_noaspect.264",
        none,
@@ -217,6 +229,13 @@ TEST_F(ConsoleLanguageTest, EveryOutcomeInBothLanguages) {
        5,
        "H.264のシーケンスパラメータセットにアスペクト情報がないため変換できません\n",
        "The H.264 sequence parameter set declares no aspect, so it cannot be converted\n"},
+      {"HEVC without aspect",
+       "hevc_noaspect.265",
+       none,
+       {"<dir>/clip.mpg"},
+       5,
+       "HEVCのシーケンスパラメータセットにアスペクト情報がないため変換できません\n",
+       "The HEVC sequence parameter set declares no aspect, so it cannot be converted\n"},
       {"cannot be opened",
        "",
        [](const std::string& folder) { std::filesystem::create_directory(folder + "/clip.mpg"); },

@@ -33,7 +33,7 @@ Bytes Retyped(Bytes bytes, const std::string& from, const std::string& to) {
 class ConsoleMp4 : public ConsoleRunFixture {
 protected:
   void SetUp() override {
-    if (*kFfmpegProgram == '\0' || *kFfprobeProgram == '\0' || *kMediaInfoProgram == '\0' ||
+    if (*kFfmpegProgram == '\0' || *kFfprobeProgram == '\0' || *kMediainfoProgram == '\0' ||
         SamplePath("mp4_hdv_43.mp4").empty()) {
       GTEST_SKIP() << "FFmpeg with libx264 and MediaInfo are needed for the movie samples";
     }
@@ -111,7 +111,7 @@ TEST_F(ConsoleMp4, ConvertsWhatPlayersReadAndRestoresTheFile) {
 
     const ConsoleOutcome run = RunQuadrelcmdText({path});
     EXPECT_EQ(run.exit_code, 0) << run.text;
-    const std::string masked = MaskAvcProgress(run.text);
+    const std::string masked = MaskSpsProgress(run.text);
     const size_t reports = CountProgressReports(masked);
     EXPECT_GE(reports, 1u);
     EXPECT_EQ(masked,
@@ -144,7 +144,7 @@ TEST_F(ConsoleMp4, ListsTheParameterSetsAndTheMovieFields) {
   const Bytes before = ReadFile(path);
   const ConsoleOutcome run = RunQuadrelcmdText({"-l", path});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(MaskAvcProgress(run.text),
+  EXPECT_EQ(MaskSpsProgress(run.text),
             kConsoleBanner + "-l オプションセット\n" +
                 "変換元アスペクト:16:9 SAR 4:3(14)\n変換先アスペクト:4:3 SAR 1:1(1)\n"
                 "H.264 1440x1080 25fps 11143.27kbps 0:00:01.000 1,393,868\n" +

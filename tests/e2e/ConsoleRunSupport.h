@@ -63,9 +63,9 @@ inline std::string MaskConsoleProgress(const std::string& text) {
   return std::regex_replace(text, progress, "<progress>\r");
 }
 
-// The same for H.264 and the containers that carry it: under -l each report carries its SPS's
+// The same for the video of SPS (H.264, HEVC) in any container: under -l each report carries its SPS's
 // list line.
-inline std::string MaskAvcProgress(const std::string& text) {
+inline std::string MaskSpsProgress(const std::string& text) {
   static const std::regex progress(
       "処理中\\((100|[1-9]?[0-9])%\\) (経過/残り時間 [0-9]+:[0-9]{2}/約[0-9]+(分|秒))?"
       "( +[ 0-9]{12,} [0-9a-f]{8,} +[-0-9]+ [^\r]+)?\r");

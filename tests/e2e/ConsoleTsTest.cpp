@@ -119,7 +119,10 @@ TEST_F(ConsoleTs, RefusesTransportStreamsWithoutVideoItCanRead) {
     scrambled.Packet(0x100, Concat({PesHeader(0xE0, 0), SequenceHeader(720, 480, 2, 4)}),
                      {.unit_start = true, .scrambling = 2});
   }
-  TsBuilder hevc;  // built, for when FFmpeg has no HEVC encoder
+  TsBuilder vvc;
+  vvc.Pat({{1, 0x1000}}).Pmt(0x1000, 1, 0x100, {{0x33, 0x100}});
+  vvc.Pes(0x100, Concat({{0x00, 0x00, 0x00, 0x01, 0x00, 0xA1}, PictureData(2000)}));
+  TsBuilder hevc;  // HEVC, followed now: an access unit delimiter, no SPS
   hevc.Pat({{1, 0x1000}}).Pmt(0x1000, 1, 0x100, {{0x24, 0x100}});
   hevc.Pes(0x100, Concat({{0x00, 0x00, 0x00, 0x01, 0x46, 0x01}, PictureData(2000)}));
   TsBuilder mpeg4;  // MPEG-4 Part 2: its group-of-VOP start code reads as a sequence header's
@@ -137,14 +140,13 @@ TEST_F(ConsoleTs, RefusesTransportStreamsWithoutVideoItCanRead) {
     std::string message;
   };
   std::vector<Case> cases = {
-      {"built HEVC", hevc.bytes(), "HEVCのビデオには対応していません\n"},
+      {"built VVC", vvc.bytes(), "VVCのビデオには対応していません\n"},
+      {"built HEVC without an SPS", hevc.bytes(),
+       "HEVCのシーケンスパラメータセットが見つかりません\n"},
       {"built MPEG-4", mpeg4.bytes(), "MPEG-4のビデオには対応していません\n"},
-      {"no video", other.bytes(), "MPEG-1/MPEG-2/H.264のビデオがありません\n"},
+      {"no video", other.bytes(), "MPEG-1/MPEG-2/H.264/HEVCのビデオがありません\n"},
       {"scrambled", scrambled.bytes(), "ビデオがスクランブルされています\n"},
   };
-  if (const std::string sample = SamplePath("ts_hevc.ts"); !sample.empty()) {
-    cases.push_back({"FFmpeg's HEVC", ReadFile(sample), "HEVCのビデオには対応していません\n"});
-  }
   if (const std::string sample = SamplePath("ts_mpeg4.ts"); !sample.empty()) {
     cases.push_back({"FFmpeg's MPEG-4", ReadFile(sample), "MPEG-4のビデオには対応していません\n"});
   }

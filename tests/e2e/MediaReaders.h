@@ -75,7 +75,13 @@ inline std::string ProbedAspects(const std::string& path) {
 // The display aspect MediaInfo reads ("16:9").
 inline std::string MediaInfoDisplayAspect(const std::string& path) {
   const ProcessResult r =
-      RunTool(kMediaInfoProgram, {"--Inform=Video;%DisplayAspectRatio/String%", path});
+      RunTool(kMediainfoProgram, {"--Inform=Video;%DisplayAspectRatio/String%", path});
+  return r.output.substr(0, r.output.find_first_of("\r\n"));
+}
+
+// The video's pixel aspect as MediaInfo reports it ("1.333").
+inline std::string MediaInfoPixelAspect(const std::string& path) {
+  const ProcessResult r = RunTool(kMediainfoProgram, {"--Inform=Video;%PixelAspectRatio%", path});
   return r.output.substr(0, r.output.find_first_of("\r\n"));
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/Analysis.h"
-#include "core/avc/SarField.h"
+#include "core/avc/SequenceParameterSet.h"
 #include "core/undo/Restore.h"
 #include "tests/hardening/HardeningSupport.h"
 #include "tests/support/AvcBuilder.h"

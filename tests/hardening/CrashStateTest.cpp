@@ -19,6 +19,7 @@
 #include "tests/support/AvcBuilder.h"
 #include "tests/support/CrashStates.h"
 #include "tests/support/DiskLog.h"
+#include "tests/support/HevcBuilder.h"
 #include "tests/support/Mp4Builder.h"
 #include "tests/support/TsBuilder.h"
 
@@ -95,7 +96,11 @@ protected:
     int32_t target = 3;
     int32_t expected_rc = RC_BACKUP_CREATED;
     int32_t earlier_target = -1;      // >= 0: converted once before, with its backup file
+    uint32_t earlier_stop_after = 0;  // > 0: that run was stopped after this many matches
     uint32_t stop_at_abort_poll = 0;  // the run is stopped (a user's stop) at this poll
+    // >= 0: every state with a backup file is converted again to this code and restored (a run
+    // cut short, then another).
+    int32_t again_target = -1;
     // Whether the next conversion is tried on what each state without a backup file leaves
     // beside the video (it depends on that alone, not on the video, so the built streams do it).
     bool convert_again = true;
@@ -112,7 +117,8 @@ protected:
     std::set<uint64_t> converted;
     if (run.earlier_target >= 0) {
       DiskLog earlier;
-      ASSERT_EQ(Convert(run.earlier_target, &earlier), RC_BACKUP_CREATED);
+      ASSERT_EQ(Convert(run.earlier_target, &earlier, 0, run.earlier_stop_after),
+                RC_BACKUP_CREATED);
       for (const DiskOp& write : earlier.WritesTo(video_)) {
         converted.insert(write.position);
       }
@@ -137,6 +143,7 @@ protected:
     // What the states without a backup file leave beside the video (a temporary file and what it
     // holds): the next conversion is tried once on each.
     std::set<std::string> leftovers;
+    std::set<std::string> cut_short;  // the states with a backup file converted again
     CrashStateOptions options;
     options.random_subsets = run.random_subsets;
     const CrashStateCount count =
@@ -153,21 +160,33 @@ protected:
           } else {
             ++with_backup;
             ExpectExactRestore(state, run.original, converted);
+            // Once per backup file and count of bytes changed (a batch's states differ in which
+            // of its bytes reached the disk, which the next run takes alike), or per state with
+            // every random subset.
+            if (run.again_target >= 0 && cut_short.insert(CutShortKey(state, run)).second) {
+              LayDown(state);
+              ExpectRunAfterACutShortOne(run);
+            }
           }
           return !HasFailure();
         });
     std::cout << run.what << ": " << count.checked << " crash states checked (" << count.built
               << " built) at " << count.points << " points of a log of " << ops.size()
               << " operations; " << with_backup << " restored, " << without_backup
-              << " without a backup file (" << leftovers.size() << " leftovers converted again)"
-              << std::endl;
+              << " without a backup file (" << leftovers.size() << " leftovers converted again)";
+    if (run.again_target >= 0) {
+      std::cout << "; " << cut_short.size() << " with a backup file converted again";
+    }
+    std::cout << std::endl;
     total_checked_ += count.checked;
   }
 
   // Converts video_ to `target` with `log` taking down what it does to the disk.
-  int32_t Convert(int32_t target, DiskLog* log, uint32_t stop_at_abort_poll = 0) {
+  int32_t Convert(int32_t target, DiskLog* log, uint32_t stop_at_abort_poll = 0,
+                  uint32_t stop_after_matches = 0) {
     RecordingHooks hooks;
     hooks.StopAtAbortPoll(stop_at_abort_poll);
+    hooks.StopAfterMatches(stop_after_matches);
     ConversionJob job;
     job.path = video_;
     job.target_aspect = target;
@@ -196,6 +215,10 @@ protected:
     }
     EXPECT_TRUE(seen(DiskOp::Kind::kWrite, video_));
     EXPECT_TRUE(seen(DiskOp::Kind::kSync, video_));
+    if (run.expected_rc == RC_BACKUP_APPENDED) {
+      EXPECT_TRUE(seen(DiskOp::Kind::kWrite, backup_));
+      EXPECT_TRUE(seen(DiskOp::Kind::kSync, backup_));
+    }
     if (run.earlier_target < 0) {
       EXPECT_TRUE(seen(DiskOp::Kind::kCreate, temp_));
       EXPECT_TRUE(seen(DiskOp::Kind::kWrite, temp_));
@@ -232,6 +255,32 @@ protected:
     ASSERT_EQ(Convert(run.target, nullptr), RC_BACKUP_CREATED);
     EXPECT_FALSE(FileExists(temp_));
     ASSERT_EQ(RestoreFile(video_).status, RestoreStatus::kRestored);
+    const Bytes restored = ReadWhole(video_);
+    EXPECT_TRUE(restored == run.original) << FirstDifference(run.original, restored);
+  }
+
+  std::string CutShortKey(const CrashState& state, const Run& run) const {
+    const Bytes& backup = state.files.at(backup_);
+    const Bytes& video = state.files.at(video_);
+    std::string key(backup.begin(), backup.end());
+    size_t changed = 0;
+    for (size_t i = 0; i < video.size(); ++i) {
+      if (video[i] != run.original[i]) {
+        ++changed;
+        if (run.random_subsets >= CrashStateOptions{}.random_subsets) {
+          key += "|" + std::to_string(i);
+        }
+      }
+    }
+    return key + "|" + std::to_string(changed);
+  }
+
+  // A backup file left by a run cut short: the next conversion, to another code, goes on with it,
+  // and the restore then gives the original back.
+  void ExpectRunAfterACutShortOne(const Run& run) {
+    const int32_t rc = Convert(run.again_target, nullptr);
+    EXPECT_TRUE(rc == RC_BACKUP_APPENDED || rc == RC_DONE) << rc;
+    ASSERT_EQ(RestoreFile(video_).status, RestoreStatus::kRestored) << ReadText(backup_);
     const Bytes restored = ReadWhole(video_);
     EXPECT_TRUE(restored == run.original) << FirstDifference(run.original, restored);
   }
@@ -395,6 +444,49 @@ TEST_F(CrashStateTest, H264Streams) {
   CheckEveryCrashState({"H.264 in an MP4 movie", AvcMovie(), 1});
 }
 
+// HEVC: the same with its two-byte NAL header, the field at other bits (x265's at bit 4), 14 and
+// 1, and a unit of another layer between them.
+std::vector<Bytes> HevcSpsUnits() {
+  std::vector<Bytes> units;
+  for (const uint32_t offset : {4u, 0u, 7u, 1u}) {
+    HevcSpsFields fields;
+    fields.pic_width_in_luma_samples = 1440;
+    fields.pic_height_in_luma_samples = 1088;
+    fields.conformance_window = HevcSpsFields::Window{0, 0, 0, 4};
+    fields.aspect_ratio_idc = offset == 7 ? 1 : 14;
+    units.push_back(HevcSpsNal(WithHevcAspectAt(fields, offset)));
+  }
+  units.insert(units.begin() + 2, HevcNal(33, HevcSpsRbsp({}), 1));
+  return units;
+}
+
+Bytes HevcBareStream() {
+  std::vector<Bytes> units = {HevcVps()};
+  for (const Bytes& sps : HevcSpsUnits()) {
+    units.push_back(sps);
+    units.push_back(HevcSliceNal(150, static_cast<uint8_t>(units.size())));
+  }
+  return AnnexB(units);
+}
+
+Bytes HevcTransportStream() {
+  constexpr uint16_t kVideoPid = 0x100;
+  TsBuilder ts(TsFormat::kM2ts192);
+  ts.Pat({{1, 0x1000}}).Pmt(0x1000, 1, kVideoPid, {{0x24, kVideoPid}});
+  uint8_t seed = 1;
+  for (const Bytes& sps : HevcSpsUnits()) {
+    // The SPS starts near the end of the PES packet's first transport packet.
+    ts.Pes(kVideoPid, Concat({PictureData(140, seed++), AnnexB({HevcAccessUnitDelimiter(), sps}),
+                              AnnexB({HevcSliceNal(200, seed++)})}));
+  }
+  return ts.bytes();
+}
+
+TEST_F(CrashStateTest, HevcStreams) {
+  CheckEveryCrashState({"HEVC bare stream", HevcBareStream(), 1});
+  CheckEveryCrashState({"HEVC M2TS", HevcTransportStream(), 4});
+}
+
 TEST_F(CrashStateTest, ProgramStream) {
   CheckEveryCrashState({"program stream", MixedProgramStream()});
 }
@@ -418,6 +510,34 @@ TEST_F(CrashStateTest, SecondConversion) {
   CheckEveryCrashState(run);
 }
 
+// A first run stopped after one or two of the headers, then a run to another code that goes on
+// with its backup file: every state of the second run restores to the original.
+TEST_F(CrashStateTest, SecondConversionAfterARunCutShort) {
+  for (const uint32_t stop : {1u, 2u}) {
+    Run run{"second conversion after a run stopped", MixedProgramStream(), 1, RC_BACKUP_APPENDED};
+    run.earlier_target = 3;
+    run.earlier_stop_after = stop;
+    CheckEveryCrashState(run);
+  }
+}
+
+// Every state a first run may leave with a backup file (the power lost at any point of it),
+// converted again to another code: the restore gives the original back.
+TEST_F(CrashStateTest, EveryCutShortRunConvertedAgain) {
+  Run program{"program stream cut short, converted again", MixedProgramStream()};
+  program.again_target = 1;
+  CheckEveryCrashState(program);
+  Run avc{"H.264 bare stream cut short, converted again", AvcBareStream(), 1};
+  avc.again_target = 5;
+  CheckEveryCrashState(avc);
+  // Cut between its two batches, the backup file lacks the second batch's lines.
+  Run batches{"bare stream cut short over two batches, converted again",
+              MixedBareStreamOverTwoBatches(), 1};
+  batches.again_target = 2;
+  batches.random_subsets = 1;
+  CheckEveryCrashState(batches);
+}
+
 // Stopped before its first match: the temporary file comes and goes, no backup file stays.
 TEST_F(CrashStateTest, StoppedBeforeTheFirstMatch) {
   Run run{"stopped before the first match", MixedProgramStream(), 3, RC_DONE};
@@ -437,6 +557,7 @@ TEST_F(CrashStateSamples, RealFiles) {
   const Case cases[] = {{"dvd_ntsc_43.mpg", 3},  // program stream
                         {"mixed_dvd.mpg", 2},    // 16:9 and 4:3 encodes joined
                         {"ts_mpeg2.ts", 3},
+                        {"hevc_pal_1611.m2ts", 2},          // HEVC, SPS fields across bytes
                         {"mp4_pal_1611_first.mp4", 2}};  // the movie box before the media
   for (const Case& c : cases) {
     const std::string sample = SamplePath(c.sample);

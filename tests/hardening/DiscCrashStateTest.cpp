@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "cli/ConsoleRun.h"
 #include "core/dvd/DiscRestore.h"
@@ -30,18 +31,22 @@ namespace fs = std::filesystem;
 
 class DiscCrashStateTest : public testing::Test {
 protected:
-  // quadrelcmd on the disc, in this process; its exit code.
-  int Convert() {
+  // quadrelcmd on the disc, in this process, with `option` when given; its exit code.
+  int Convert(const char* option = nullptr) {
     char* buffer = nullptr;
     size_t size = 0;
     std::FILE* out = open_memstream(&buffer, &size);
-    const char* argv[] = {"quadrelcmd", "--output-charset=UTF-8", root_.c_str()};
+    std::vector<const char*> argv = {"quadrelcmd", "--output-charset=UTF-8"};
+    if (option != nullptr) {
+      argv.push_back(option);
+    }
+    argv.push_back(root_.c_str());
     int exit_code = -1;
     {
       cli::Console console(out, /*terminal=*/false);
       cli::RunOptions options;
       options.open_wait_ms = 0;
-      exit_code = cli::RunProgram(3, argv, console, options);
+      exit_code = cli::RunProgram(static_cast<int>(argv.size()), argv.data(), console, options);
     }
     std::fclose(out);
     std::free(buffer);
@@ -68,6 +73,18 @@ protected:
       }
     }
     return records;
+  }
+
+  // The files of the disc that differ from the original, and where.
+  static std::string Described(const FolderChanges& changes) {
+    std::string text;
+    for (const auto& [name, bytes] : changes) {
+      text += name + ":";
+      for (const ByteChange& change : bytes) {
+        text += std::to_string(change.position) + ",";
+      }
+    }
+    return text;
   }
 
   // The state's side folder and what it holds, in one text.
@@ -117,6 +134,7 @@ TEST_F(DiscCrashStateTest, EveryStateRestoresTheWholeDisc) {
   uint64_t restored = 0;
   uint64_t unrecorded = 0;
   std::set<std::string> leftovers;
+  std::set<std::string> cut_short;
   const CrashStateCount count =
       ForEachCrashState(before, ops, CrashStateOptions{}, [&](const CrashState& state) {
         SCOPED_TRACE(state.how);
@@ -156,13 +174,28 @@ TEST_F(DiscCrashStateTest, EveryStateRestoresTheWholeDisc) {
           const FolderChanges again = CompareFolders(original, ReadFolder(folder_));
           EXPECT_TRUE(again.empty()) << "the second conversion was not undone";
         }
+        // Something on record (a run cut short): the next conversion, to either shape, goes on
+        // with the records, once per records and files changed.
+        if (RecordsOf(state, side_folder_) > 0 &&
+            cut_short.insert(Leftover(state) + Described(changed)).second) {
+          for (const char* code : {"-o2", "-o3"}) {
+            LayDown(state);
+            const int exit_code = Convert(code);
+            EXPECT_TRUE(exit_code == cli::kExitSuccess || exit_code == cli::kExitSameAspect)
+                << code << ": " << exit_code;
+            EXPECT_EQ(dvd::RestoreDisc(folder_, std::nullopt, {}, false).status,
+                      dvd::DiscRestoreStatus::kRestored);
+            const FolderChanges again = CompareFolders(original, ReadFolder(folder_));
+            EXPECT_TRUE(again.empty()) << code << ": the run after a cut-short one was not undone";
+          }
+        }
         return !HasFailure();
       });
   std::cout << "disc folder: " << count.checked << " crash states checked (" << count.built
             << " built) at " << count.points << " points of a log of " << ops.size()
             << " operations; " << restored << " restored, " << unrecorded
-            << " with nothing on record (" << leftovers.size() << " leftovers converted again)"
-            << std::endl;
+            << " with nothing on record (" << leftovers.size() << " leftovers converted again), "
+            << cut_short.size() << " cut short converted again" << std::endl;
   RecordProperty("crash_states", static_cast<int>(count.checked));
 }
 

@@ -70,7 +70,7 @@ inline std::string CheckEngineProperties(const EngineRun& run) {
     fault << "size changed from " << before.size() << " to " << after.size();
     return fault.str();
   }
-  // Every result is one the engine knows.
+  // Every result is one the engine knows; a first run goes on with no backup file.
   if (run.rc < RC_TARGET_RANGE || run.rc > RC_DONE || run.rc == -3) {  // -3 is free
     fault << "unknown result " << run.rc;
     return fault.str();
@@ -218,6 +218,36 @@ inline std::string CheckEngineProperties(const EngineRun& run) {
   }
   if (restored != before) {
     return "restoring does not give the original";
+  }
+  return {};
+}
+
+// After any number of runs: the backup file at `backup_path` lists each position once, and its
+// lines give back every byte the runs changed, so that writing each line's former byte at its
+// position into `after` gives `before` again. Empty when that holds, else the fault in words.
+inline std::string CheckUndoIsWhole(const std::vector<uint8_t>& before,
+                                    const std::vector<uint8_t>& after,
+                                    const std::string& backup_path) {
+  const std::optional<BackupFileContents> backup = ReadBackupFile(backup_path);
+  if (!backup) {
+    return "the backup file does not parse";
+  }
+  std::vector<uint8_t> restored = after;
+  std::set<uint64_t> seen;
+  for (size_t k = 0; k < backup->positions.size(); ++k) {
+    const uint64_t p = backup->positions[k];
+    if (p >= restored.size()) {
+      return "position " + std::to_string(p) + " outside the file";
+    }
+    if (!seen.insert(p).second) {
+      return "position " + std::to_string(p) + " recorded twice";
+    }
+    restored[p] = backup->former_bytes[k];
+  }
+  for (size_t i = 0; i < before.size() && i < restored.size(); ++i) {
+    if (restored[i] != before[i]) {
+      return "restoring does not give the original at " + std::to_string(i);
+    }
   }
   return {};
 }

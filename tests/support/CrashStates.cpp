@@ -337,7 +337,11 @@ CrashStateCount ForEachCrashState(const std::map<std::string, Bytes>& before,
         key += std::to_string(k) + ",";
       }
       if (candidate.torn != Disk::kNone) {
-        key += "|" + std::to_string(candidate.torn) + "/" + std::to_string(candidate.cut);
+        // Appended piece by piece: GCC 12 at -O3 warns of "|" + a temporary string.
+        key += '|';
+        key += std::to_string(candidate.torn);
+        key += '/';
+        key += std::to_string(candidate.cut);
       }
       if (!seen.insert(std::move(key)).second) {
         continue;

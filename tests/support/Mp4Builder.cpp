@@ -247,15 +247,6 @@ Bytes Mp4FullBox(const std::string& type, uint8_t version, uint32_t flags, const
   return Mp4Box(type, Cat({Bytes{version}, BigEndian(flags, 3), body}));
 }
 
-Bytes LengthPrefixed(const std::vector<Bytes>& units, uint32_t length_size) {
-  Bytes bytes;
-  for (const Bytes& unit : units) {
-    Append(bytes, BigEndian(unit.size(), static_cast<int>(length_size)));
-    Append(bytes, unit);
-  }
-  return bytes;
-}
-
 Bytes AvcRecord(const std::vector<Bytes>& sps, uint32_t length_size) {
   Bytes record{1,
                77,

@@ -21,8 +21,6 @@ Bytes BigEndian(uint64_t value, int count);
 Bytes Mp4Box(const std::string& type, const Bytes& body, bool large = false);
 // A full box: the body after a version byte and 24 bits of flags.
 Bytes Mp4FullBox(const std::string& type, uint8_t version, uint32_t flags, const Bytes& body);
-// NAL units each after a length of `length_size` bytes, as MP4 samples hold them.
-Bytes LengthPrefixed(const std::vector<Bytes>& units, uint32_t length_size = 4);
 // An AVC configuration record (an avcC box's body) with these SPS and one PPS.
 Bytes AvcRecord(const std::vector<Bytes>& sps, uint32_t length_size = 4);
 

@@ -11,6 +11,8 @@ constexpr size_t kPacketBytes = 188;
 constexpr size_t kHeaderBytes = 4;
 
 void Append(Bytes& to, const Bytes& from) {
+  // Room made first: GCC 12 at -O3 otherwise warns of an insert past bounds it never crosses.
+  to.reserve(to.size() + from.size());
   to.insert(to.end(), from.begin(), from.end());
 }
 

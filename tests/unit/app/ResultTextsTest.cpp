@@ -13,6 +13,7 @@ TEST(ResultTexts, EngineResults) {
     int32_t rc;
     uint64_t fail_position;
     const char* text;
+    CodecId codec = CodecId::kNone;  // the video's, for the SPS that cannot take the target
   };
   const Case cases[] = {
       {RC_BACKUP_CREATED, 0, "変換済(iniファイル作成)"},
@@ -29,20 +30,31 @@ TEST(ResultTexts, EngineResults) {
       {RC_SEARCH_LIMIT, 0x1000000ffull, "ストリームスキップが指定を越えました(0x1000000ff)"},
       {RC_NO_SEQUENCE_HEADER, 0, "シーケンスヘッダーが見つかりません"},
       {RC_NO_ASPECT_INFO, 0,
-       "H.264のシーケンスパラメータセットにアスペクト情報がないため変換できません"},
+       "H.264のシーケンスパラメータセットにアスペクト情報がないため変換できません", CodecId::kAvc},
+      {RC_NO_ASPECT_INFO, 0,
+       "HEVCのシーケンスパラメータセットにアスペクト情報がないため変換できません", CodecId::kHevc},
       {RC_EXTENDED_SAR, 0,
        "Extended_SAR(255)のシーケンスパラメータセットは、その場では変換できません"},
       {RC_EMULATION_PREVENTION, 0,
        "エミュレーション防止バイトが変わるため、その場では変換できません"},
       {RC_TARGET_RANGE, 0, "変換先アスペクトが不正です"},
+      {RC_BACKUP_APPENDED, 0, "変換済(iniファイル追記)"},
       {RC_DAMAGED_STRUCTURE, 0, "コンテナの構造が壊れています"},
-      {-15, 0, "エラー終了(-15)"},
-      {2, 0, "エラー終了(2)"},
+      {-18, 0, "エラー終了(-18)"},
+      {3, 0, "エラー終了(3)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rc);
-    EXPECT_EQ(app::EngineResultText(c.rc, c.fail_position), c.text);
+    EXPECT_EQ(app::EngineResultText(c.rc, c.fail_position, c.codec), c.text);
   }
+  // A refused backup file is named with the reason.
+  const std::string ini = "/v/clip.ini";
+  EXPECT_EQ(app::EngineResultText(RC_BACKUP_UNREADABLE, 0, CodecId::kNone, ini),
+            "iniファイルを読めないため変換しません:/v/clip.ini");
+  EXPECT_EQ(app::EngineResultText(RC_NOT_A_BACKUP_FILE, 0, CodecId::kNone, ini),
+            "iniファイルが復元ファイルの形式ではないため変換しません:/v/clip.ini");
+  EXPECT_EQ(app::EngineResultText(RC_BACKUP_OTHER_VIDEO, 0, CodecId::kNone, ini),
+            "iniファイルがこのファイルの記録ではないため変換しません:/v/clip.ini");
 }
 
 TEST(ResultTexts, RowOutcomes) {

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "app/ResultTexts.h"
-#include "core/avc/SarTable.h"
+#include "core/nal/SarTable.h"
+#include "core/undo/Restore.h"
 #include "tests/support/RecordingHooks.h"
 #include "tests/support/TestFiles.h"
 
@@ -38,7 +39,7 @@ TEST(RowJob, TargetCodeComesFromTheNameInTheVersionsTable) {
       {"H.264", "4:3 SAR 1:1(1)", 1},
       {"H.264", "SAR 2:1(16)", 16},
       {"H.264", "Unspecified(0)", 0},
-      {"H.264", "16:9", avc::kNoSuchAvcAspect},
+      {"H.264", "16:9", nal::kNoSuchAspectIdc},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.version) + " " + c.target);
@@ -160,6 +161,60 @@ TEST_F(RowRun, AStopDuringTheWalk) {
   EXPECT_TRUE(outcome.aborted);
   EXPECT_EQ(app::ConvertStatusText(outcome), "ユーザーによる中断終了");
   EXPECT_EQ(ModificationTimeNs(video_), kOldTimeNs);
+}
+
+// A row stopped part way, then executed again to another code: the backup file takes the headers
+// it does not hold, and the restore gives the original back. A file of the backup file's name that
+// is not this video's record (that of clip.ts beside it, another program's INI file) keeps the row
+// from changing anything, and its status names the file and why.
+TEST_F(RowRun, ABackupFileFoundThere) {
+  hooks_.StopAfterMatches(2);
+  hooks_.on_event = [this](const HookEvent& event) {
+    if (event.kind == HookEvent::Kind::kMatchProgress) {
+      stop_ = hooks_.Of(HookEvent::Kind::kMatchProgress).size() >= 2;
+    }
+  };
+  ASSERT_TRUE(Run(Job(3)).aborted);
+  const std::string first = ReadText(backup_);
+  hooks_ = RecordingHooks();
+  stop_ = false;
+  const RowOutcome again = Run(Job(1));
+  EXPECT_EQ(again.rc, RC_BACKUP_APPENDED);
+  EXPECT_EQ(app::ConvertStatusText(again), "変換済(iniファイル追記)");
+  EXPECT_TRUE(ReadText(backup_).starts_with(first) && ReadText(backup_) != first);
+  EXPECT_EQ(RestoreFile(video_).status, RestoreStatus::kRestored);
+  EXPECT_EQ(FirstDifference(original_, ReadFile(video_)), "equal");
+
+  TempDir other;
+  const std::string ts = other.File("clip.ts");
+  ASSERT_FALSE(SamplePath("ts_mpeg2.ts").empty());
+  std::filesystem::copy_file(SamplePath("ts_mpeg2.ts"), ts);
+  ASSERT_EQ(Run([&] {
+              RowJob job = Job(3);
+              job.path = ts;
+              return job;
+            }())
+                .rc,
+            RC_BACKUP_CREATED);
+  struct Case {
+    const char* what;
+    std::string record;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"clip.ts's record", ReadText(other.File("clip.ini")),
+       "iniファイルがこのファイルの記録ではないため変換しません:" + backup_},
+      {"another program's INI file", "[Options]\r\nvolume=3\r\n",
+       "iniファイルが復元ファイルの形式ではないため変換しません:" + backup_},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteText(backup_, c.record);
+    const RowOutcome outcome = Run(Job(3));
+    EXPECT_EQ(app::ConvertStatusText(outcome), c.status);
+    EXPECT_EQ(FirstDifference(original_, ReadFile(video_)), "equal");
+    EXPECT_EQ(ReadText(backup_), c.record);
+  }
 }
 
 }  // namespace

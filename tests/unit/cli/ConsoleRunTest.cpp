@@ -162,20 +162,8 @@ TEST(ConsoleRun, HelpAndVersion) {
   EXPECT_NE(help.text.find("※TS/M2TSでは-rは不要です"), std::string::npos);
 }
 
-int g_restore_opens = 0;
-bool FailFirstOpen(FileOp op) {
-  return op == FileOp::kOpen && ++g_restore_opens == 1;
-}
-bool FailSecondWrite(FileOp op) {
-  static int writes = 0;
-  if (op == FileOp::kOpen) {
-    writes = 0;  // a new run
-  }
-  return op == FileOp::kWrite && ++writes == 2;
-}
-
 // Outcomes of a restore that real files cannot give at will: the video refuses to open for
-// writing, or a write fails.
+// writing, or a write fails. The faults are keyed by file, so no other file's operations count.
 TEST(ConsoleRun, RestoreFailuresExitWithSix) {
   const std::string sample = test::SamplePath("dvd_ntsc_43.mpg");
   if (sample.empty()) {
@@ -183,14 +171,16 @@ TEST(ConsoleRun, RestoreFailuresExitWithSix) {
   }
   struct Case {
     const char* what;
-    FileFaultHook fault;
+    FileOp op;     // of clip.mpg
+    uint64_t nth;  // the one that fails
     std::string outcome;
     bool some_written;
   };
   const Case cases[] = {
       // The reason follows, as under a conversion's open failure.
-      {"open", FailFirstOpen, "ファイルをオープンできません(R/W)\nアクセス権がありません\n", false},
-      {"write", FailSecondWrite, "復元に失敗しました\n", true},
+      {"open", FileOp::kOpen, 1, "ファイルをオープンできません(R/W)\nアクセス権がありません\n",
+       false},
+      {"write", FileOp::kWrite, 2, "復元に失敗しました\n", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -202,11 +192,14 @@ TEST(ConsoleRun, RestoreFailuresExitWithSix) {
     const test::Bytes converted = test::ReadFile(path);
     test::SetModificationTimeNs(path, 981173045123456789);
 
-    g_restore_opens = 0;
+    test::FaultPlan plan;
+    plan.Fail(c.op, "clip.mpg", c.nth);
     SetFileFaultCode(EACCES);
-    SetFileFaultHook(c.fault);
-    const Captured run = RunInProcess({"--restore", path});
-    SetFileFaultHook(nullptr);
+    Captured run;
+    {
+      test::ScopedFaultPlan scope(plan);
+      run = RunInProcess({"--restore", path});
+    }
     SetFileFaultCode(0);
 
     EXPECT_EQ(run.exit_code, kExitFailed);

@@ -49,9 +49,12 @@ TEST(AnalysisTs, StreamsWithoutReadableMpegVideo) {
   h264.Pes(kVideoPid, Concat({{0x00, 0x00, 0x00, 0x01, 0x09, 0xF0, 0x00, 0x00, 0x01, 0x67, 0x42,
                                0x00, 0x00, 0x01, 0x65},
                               PictureData(900)}));
-  TsBuilder hevc;
+  TsBuilder hevc;  // an access unit delimiter, no SPS
   hevc.Pat({{1, kPmtPid}}).Pmt(kPmtPid, 1, kVideoPid, {{0x24, kVideoPid}});
   hevc.Pes(kVideoPid, Concat({{0x00, 0x00, 0x00, 0x01, 0x46, 0x01}, PictureData(900)}));
+  TsBuilder vvc;
+  vvc.Pat({{1, kPmtPid}}).Pmt(kPmtPid, 1, kVideoPid, {{0x33, kVideoPid}});
+  vvc.Pes(kVideoPid, Concat({{0x00, 0x00, 0x00, 0x01, 0x00, 0xA1}, PictureData(900)}));
   TsBuilder scrambled;
   scrambled.Pat({{1, kPmtPid}}).Pmt(kPmtPid, 1, kVideoPid, {{0x02, kVideoPid}});
   TsBuilder partly = scrambled;
@@ -65,7 +68,8 @@ TEST(AnalysisTs, StreamsWithoutReadableMpegVideo) {
   no_header.Pes(kVideoPid, PictureData(1000));
   const Case cases[] = {
       {"H.264 without an SPS that reads", h264.bytes(), AnalysisStatus::kNoParameterSet},
-      {"HEVC only", hevc.bytes(), AnalysisStatus::kNoMpegVideo},
+      {"HEVC without an SPS", hevc.bytes(), AnalysisStatus::kNoParameterSet},
+      {"VVC only", vvc.bytes(), AnalysisStatus::kNoMpegVideo},
       {"every video packet scrambled", scrambled.bytes(), AnalysisStatus::kScrambled},
       {"some scrambled, no header in the rest", partly.bytes(), AnalysisStatus::kNoSequenceHeader},
       {"no sequence header", no_header.bytes(), AnalysisStatus::kNoSequenceHeader},
@@ -75,7 +79,8 @@ TEST(AnalysisTs, StreamsWithoutReadableMpegVideo) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Analyse(c.bytes).status, c.status);
   }
-  EXPECT_EQ(Analyse(hevc.bytes()).analysis.other_codec, CodecId::kHevc);
+  EXPECT_EQ(Analyse(vvc.bytes()).analysis.other_codec, CodecId::kVvc);
+  EXPECT_EQ(Analyse(hevc.bytes()).analysis.video.codec, CodecId::kHevc);
 }
 
 }  // namespace

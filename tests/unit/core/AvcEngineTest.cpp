@@ -9,17 +9,15 @@
 #include <vector>
 
 #include "core/Engine.h"
-#include "core/avc/SarField.h"
+#include "core/avc/SequenceParameterSet.h"
 #include "core/undo/Restore.h"
 #include "tests/support/AvcBuilder.h"
 #include "tests/support/TsBuilder.h"
 #include "tests/unit/core/EngineTestSupport.h"
+#include "tests/unit/core/NalStreamBuilders.h"
 
 namespace quadrel::test {
 namespace {
-
-constexpr uint16_t kVideoPid = 0x100;
-constexpr uint16_t kPmtPid = 0x1000;
 
 // 1440 x 1080 (1088 coded, 8 rows cropped) at 25 Hz; aspect_ratio_idc from bit `offset` of a
 // byte on.
@@ -40,54 +38,6 @@ struct Sps {
   bool changes;
 };
 
-// A built stream, and where the bytes of each SPS's NAL unit lie in it.
-struct Built {
-  Bytes bytes;
-  std::vector<std::vector<uint64_t>> sps_positions;
-};
-
-// A stream of access units, each an access unit delimiter, an SPS, a PPS and a slice.
-Built AnnexBStream(const std::vector<SpsFields>& variants) {
-  Built built;
-  for (size_t i = 0; i < variants.size(); ++i) {
-    const Bytes sps = SpsNal(variants[i]);
-    const Bytes unit = AnnexB({AccessUnitDelimiter(),
-                               sps,
-                               {0x68, 0xCE, 0x3C, 0x80},
-                               SliceNal(400 + 37 * i, static_cast<uint8_t>(i + 1))});
-    std::vector<uint64_t> positions(sps.size());
-    for (size_t j = 0; j < sps.size(); ++j) {
-      positions[j] = built.bytes.size() + 4 + 2 + 4 + j;
-    }
-    built.sps_positions.push_back(positions);
-    built.bytes.insert(built.bytes.end(), unit.begin(), unit.end());
-  }
-  return built;
-}
-
-// The same SPS in a transport stream, each in its own PES packet after filler bytes of some
-// length, cut into packets wherever 184 bytes run out: an SPS thus lies across two packets in
-// some of them, its field in one or the other or in both.
-Built TransportStream(const std::vector<SpsFields>& variants, size_t filler_base,
-                      TsFormat format = TsFormat::kTs188) {
-  TsBuilder ts(format);
-  ts.Pat({{1, kPmtPid}}).Pmt(kPmtPid, 1, kVideoPid, {{0x1B, kVideoPid}});
-  Built built;
-  for (size_t i = 0; i < variants.size(); ++i) {
-    const Bytes sps = SpsNal(variants[i]);
-    const size_t filler = filler_base + i;
-    ts.Pes(kVideoPid, Concat({Bytes(filler, 0x11), AnnexB({sps}),
-                              AnnexB({SliceNal(300, static_cast<uint8_t>(i + 1))})}));
-    std::vector<uint64_t> positions(sps.size());
-    for (size_t j = 0; j < sps.size(); ++j) {
-      positions[j] = ts.last_es_positions()[filler + 4 + j];
-    }
-    built.sps_positions.push_back(positions);
-  }
-  built.bytes = ts.bytes();
-  return built;
-}
-
 std::vector<SpsFields> Converted(const std::vector<Sps>& stream, std::optional<uint8_t> target) {
   std::vector<SpsFields> variants;
   for (const Sps& sps : stream) {
@@ -99,40 +49,34 @@ std::vector<SpsFields> Converted(const std::vector<Sps>& stream, std::optional<u
   return variants;
 }
 
+// The SPS units of the stream.
+std::vector<Bytes> Units(const std::vector<SpsFields>& variants) {
+  std::vector<Bytes> units;
+  for (const SpsFields& fields : variants) {
+    units.push_back(SpsNal(fields));
+  }
+  return units;
+}
+
+Built AnnexBStream(const std::vector<SpsFields>& variants) {
+  return test::AnnexBStream(AvcUnits(), Units(variants));
+}
+
+Built TransportStream(const std::vector<SpsFields>& variants, size_t filler_base,
+                      TsFormat format = TsFormat::kTs188) {
+  return test::TransportStream(AvcUnits(), Units(variants), filler_base, format);
+}
+
 // The backup file the conversion writes: each changed SPS's field bytes with their own former
 // values and masks.
 std::string BackupOf(const Built& built, const std::vector<Sps>& stream) {
-  std::string first;
-  std::string lines;
-  for (size_t i = 0; i < stream.size(); ++i) {
-    if (!stream[i].changes) {
-      continue;
-    }
-    const Bytes nal = SpsNal(stream[i].fields);
-    const auto reading = avc::ReadSps({nal, built.sps_positions[i], false});
-    for (size_t k = 0; k < reading->field_bytes; ++k) {
-      const avc::AspectFieldByte& byte = reading->field[k];
-      if (first.empty()) {
-        first = std::to_string(byte.value) + "\r\n";
-      }
-      lines += std::to_string(byte.position) + " " + std::to_string(byte.value) + " " +
-               std::to_string(byte.mask) + "\r\n";
-    }
+  std::vector<SpsFields> variants;
+  std::vector<bool> changes;
+  for (const Sps& sps : stream) {
+    variants.push_back(sps.fields);
+    changes.push_back(sps.changes);
   }
-  return first + lines;
-}
-
-// Whether the two bytes of some SPS's field lie apart (in two transport packets).
-bool FieldAcrossPackets(const Built& built, const std::vector<Sps>& stream) {
-  for (size_t i = 0; i < stream.size(); ++i) {
-    const Bytes nal = SpsNal(stream[i].fields);
-    const auto reading = avc::ReadSps({nal, built.sps_positions[i], false});
-    if (reading && reading->field_bytes == 2 &&
-        reading->field[1].position != reading->field[0].position + 1) {
-      return true;
-    }
-  }
-  return false;
+  return test::BackupOf(AvcUnits(), built, Units(variants), changes);
 }
 
 using AvcEngine = EngineTest;
@@ -166,12 +110,7 @@ TEST_F(AvcEngine, ChangesTheFieldOfEverySpsOfTheFirstOnesSize) {
                               AnnexBStream(Converted(stream, 1))}};
   // The SPS start near the end of their first packet, so that they lie across two; at the first
   // filler length found, some SPS has its field's two bytes in two packets.
-  size_t split_filler = 0;
-  for (size_t filler = 120; filler < 170 && split_filler == 0; ++filler) {
-    if (FieldAcrossPackets(TransportStream(Converted(stream, std::nullopt), filler), stream)) {
-      split_filler = filler;
-    }
-  }
+  const size_t split_filler = SplitFiller(AvcUnits(), Units(Converted(stream, std::nullopt)));
   ASSERT_NE(split_filler, 0u);
   for (const size_t filler : {split_filler, split_filler + 3}) {
     cases.push_back({"transport stream", TransportStream(Converted(stream, std::nullopt), filler),
@@ -311,8 +250,8 @@ TEST_F(AvcEngine, AnSpsCutByLostPacketsChangesOnlyWhereItsFieldWasRead) {
     return field;
   };
   TsBuilder ts;
-  ts.Pat({{1, kPmtPid}}).Pmt(kPmtPid, 1, kVideoPid, {{0x1B, kVideoPid}});
-  ts.Pes(kVideoPid, Concat({AnnexB({first}), AnnexB({SliceNal(300)})}));
+  ts.Pat({{1, kNalPmtPid}}).Pmt(kNalPmtPid, 1, kNalVideoPid, {{0x1B, kNalVideoPid}});
+  ts.Pes(kNalVideoPid, Concat({AnnexB({first}), AnnexB({SliceNal(300)})}));
   std::vector<uint64_t> expected = field_positions(first, ts.last_es_positions()[4]);
   // A PES packet whose SPS is cut right after its field, then one cut before its field (the
   // packets with the rest are lost).
@@ -322,12 +261,12 @@ TEST_F(AvcEngine, AnSpsCutByLostPacketsChangesOnlyWhereItsFieldWasRead) {
                              Bytes(184 - 14 - 4 - cut, 0x11),
                              {0, 0, 0, 1},
                              Bytes(second.begin(), second.begin() + static_cast<long>(cut))});
-    ts.Packet(kVideoPid, es, {.unit_start = true});
+    ts.Packet(kNalVideoPid, es, {.unit_start = true});
     if (cut == after_field) {
       const std::vector<uint64_t> field = field_positions(second, ts.last_payload() + 184 - cut);
       expected.insert(expected.end(), field.begin(), field.end());
     }
-    ts.Packet(kVideoPid, SliceNal(183), {.counter = 9});  // a gap: the rest is lost
+    ts.Packet(kNalVideoPid, SliceNal(183), {.counter = 9});  // a gap: the rest is lost
   }
   const Bytes before = ts.bytes();
   const Outcome out = Convert(before, 1);

@@ -177,6 +177,45 @@ TEST_F(EnginePropertyTest, HoldOverGeneratedStreams) {
   EXPECT_GT(converted, 100);  // the streams do reach the conversion, not only its failures
 }
 
+// A first run stopped part way, then a run to another code: the backup file only grows, each
+// position on record once, and it gives the original back whatever the two runs changed.
+TEST_F(EnginePropertyTest, UndoStaysWholeOverARunCutShort) {
+  int appended = 0;
+  for (uint32_t seed = 1; seed <= 100; ++seed) {
+    StreamMaker maker(seed);
+    Bytes stream = maker.OneIn(4) ? maker.BareStream() : maker.ProgramStream();
+    if (maker.OneIn(2)) {
+      maker.Damage(stream);
+    }
+    const int target = static_cast<int>(maker.Next(16));
+    const uint8_t flags = maker.OneIn(2) ? FLAG_AREA_SEARCH : uint8_t{0};
+    // Blocks of 7 bytes: a bare stream is asked for a stop at every block as well.
+    const uint32_t stop_at = 1 + maker.Next(40);
+    SCOPED_TRACE(testing::Message() << "seed " << seed << ", stopped at poll " << stop_at);
+    RemoveSideFiles();
+    RecordingHooks stop;
+    stop.StopAtAbortPoll(stop_at);
+    Convert(stream, target, flags, kDefaultHeaderSearchLimit, 7, &stop);
+    if (!FileExists(BackupPath())) {
+      EXPECT_EQ(FirstDifference(stream, ReadFile(video_path_)), "equal");
+      continue;
+    }
+    const std::string record = ReadText(BackupPath());
+    const Outcome again = Run((target + 1) & 15, flags);
+    appended += again.rc == RC_BACKUP_APPENDED ? 1 : 0;
+    ASSERT_TRUE(again.backup.has_value());
+    EXPECT_TRUE(again.backup->starts_with(record));
+    if (again.rc >= 0) {
+      EXPECT_EQ(again.rc == RC_DONE, again.backup == record) << again.rc;
+    }
+    EXPECT_EQ(CheckUndoIsWhole(stream, again.video, BackupPath()), "");
+    if (HasFailure()) {
+      return;
+    }
+  }
+  EXPECT_GT(appended, 10);  // the runs were cut short with headers left to record
+}
+
 // More matches than one batch of writes holds: every batch reaches the backup file and the video.
 TEST_F(EnginePropertyTest, HoldAcrossManyBatches) {
   Bytes bare;

@@ -388,14 +388,15 @@ TEST_F(EngineTest, HeaderListMode) {
 }
 
 // The backup file is not touched when it exists, even with no usable content.
+// A file of the backup file's name that is no backup file is left alone, and so is the video.
 TEST_F(EngineTest, ExistingBackupFileIsLeftAlone) {
   StreamBuilder s;
   s.Pack().Packet(kVideo, Concat({Header43(), PictureData(100)}));
   WriteText(BackupPath(), "not ours");
   const Outcome out = Convert(s.bytes(), 3);
-  EXPECT_EQ(out.rc, RC_DONE);
+  EXPECT_EQ(out.rc, RC_NOT_A_BACKUP_FILE);
   EXPECT_EQ(out.backup, "not ours");
-  EXPECT_EQ(ChangedPositions(s.bytes(), out.video).size(), 1u);
+  EXPECT_TRUE(ChangedPositions(s.bytes(), out.video).empty());
 }
 
 // A video whose name is a wildcard pattern: another file it would match is not its backup.
@@ -506,7 +507,9 @@ TEST_F(EngineTest, StopBeforeAndAfterTheFirstMatch) {
   s.Pack();
   const uint64_t first = s.NextPayloadOffset();
   s.Packet(kVideo, Concat({Header43(), PictureData(100)}));
-  s.Pack().Packet(kVideo, Concat({Header43(), PictureData(100)}));
+  s.Pack();
+  const uint64_t second = s.NextPayloadOffset();
+  s.Packet(kVideo, Concat({Header43(), PictureData(100)}));
 
   RecordingHooks at_entry;
   at_entry.StopAtAbortPoll(1);
@@ -520,10 +523,10 @@ TEST_F(EngineTest, StopBeforeAndAfterTheFirstMatch) {
   const Outcome partial = Convert(s.bytes(), 3, 0, 256, kDefaultReadBlockSize, &after_one);
   EXPECT_EQ(partial.rc, RC_BACKUP_CREATED);
   EXPECT_EQ(partial.backup, BackupText(36, {first + 7}));
-  // A later conversion records nothing more but changes the rest.
+  // A later conversion records the rest, and changes it.
   const Outcome rest = Run(3);
-  EXPECT_EQ(rest.rc, RC_DONE);
-  EXPECT_EQ(rest.backup, partial.backup);
+  EXPECT_EQ(rest.rc, RC_BACKUP_APPENDED);
+  EXPECT_EQ(rest.backup, BackupText(36, {first + 7, second + 7}));
   EXPECT_EQ(ChangedPositions(s.bytes(), rest.video).size(), 2u);
 }
 

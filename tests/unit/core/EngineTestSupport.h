@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Engine.h"
+#include "core/undo/Restore.h"
 #include "tests/support/RecordingHooks.h"
 #include "tests/support/StreamBuilder.h"
 #include "tests/support/TestFiles.h"
@@ -133,6 +134,19 @@ protected:
                   size_t block_size = kDefaultReadBlockSize, RecordingHooks* hooks = nullptr) {
     WriteFile(video_path_, stream);
     return Run(target, flags, limit, block_size, hooks);
+  }
+
+  // Restores the video in the folder and requires the original back, byte for byte, with the
+  // backup file only read, and `lines` positions written when given.
+  void ExpectRestored(const Bytes& original, std::optional<uint64_t> lines = std::nullopt) {
+    const std::string backup = ReadText(BackupPath());
+    const RestoreResult r = RestoreFile(video_path_);
+    EXPECT_EQ(r.status, RestoreStatus::kRestored);
+    if (lines) {
+      EXPECT_EQ(r.bytes_written, *lines);
+    }
+    EXPECT_EQ(FirstDifference(original, ReadFile(video_path_)), "equal");
+    EXPECT_EQ(ReadText(BackupPath()), backup);
   }
 
   void RemoveSideFiles() {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/Engine.h"
-#include "core/avc/SarField.h"
+#include "core/avc/SequenceParameterSet.h"
 #include "core/undo/Restore.h"
 #include "core/undo/SideFiles.h"
 #include "tests/support/AvcBuilder.h"

@@ -64,19 +64,7 @@ Built ProgramStream(const std::vector<int>& codes) {
   return built;
 }
 
-class OwnFormerByteTest : public EngineTest {
-protected:
-  // Restores the video in the folder and requires the original back, byte for byte, with the
-  // backup file only read.
-  void ExpectRestored(const Bytes& original, uint64_t lines) {
-    const std::string backup = ReadText(BackupPath());
-    const RestoreResult r = RestoreFile(video_path_);
-    EXPECT_EQ(r.status, RestoreStatus::kRestored);
-    EXPECT_EQ(r.bytes_written, lines);
-    EXPECT_EQ(FirstDifference(original, ReadFile(video_path_)), "equal");
-    EXPECT_EQ(ReadText(BackupPath()), backup);
-  }
-};
+using OwnFormerByteTest = EngineTest;
 
 TEST_F(OwnFormerByteTest, ConvertAndRestoreGiveEachHeaderItsOwnByteBack) {
   struct Case {

@@ -72,14 +72,18 @@ TEST_F(Execute, EachRowGetsItsOwnOutcome) {
   std::filesystem::remove(gone);
   // A name of the MPEG-1 table on an MPEG-2 row: the text field takes any name.
   ListView1(*form_)->topLevelItem(1)->setText(app::kColumnTargetAspect, "16:9(PAL)");
-  WriteText(File("had.ini"), "36\r\n2063\r\n");
+  // The record of a run cut short after the first header.
+  const std::vector<uint64_t> had_headers = FindSequenceHeaders(ReadFile(had_backup));
+  ASSERT_GT(had_headers.size(), 1u);
+  const std::string had_record = "36\r\n" + std::to_string(had_headers[0] + 7) + "\r\n";
+  WriteText(File("had.ini"), had_record);
   const Bytes wrong_before = ReadFile(wrong_target);
   AreaSearch(*form_)->setChecked(false);
 
   ASSERT_TRUE(ExecuteAll());
   EXPECT_EQ(Status(0), Utf8("ファイルをオープンできません(R)"));
   EXPECT_EQ(Status(1), Utf8("変換先アスペクトが不正です"));
-  EXPECT_EQ(Status(2), Utf8("変換済"));
+  EXPECT_EQ(Status(2), Utf8("変換済(iniファイル追記)"));
   EXPECT_EQ(Status(3), Utf8("変換済(iniファイル作成)"));
   // FFmpeg's VideoCD packs are MPEG-1 packs of 12 bytes.
   EXPECT_EQ(Status(4), Utf8("変換済(iniファイル作成)"));
@@ -87,7 +91,9 @@ TEST_F(Execute, EachRowGetsItsOwnOutcome) {
   EXPECT_FALSE(FileExists(File("gone.ini")));
   EXPECT_EQ(FirstDifference(wrong_before, ReadFile(wrong_target)), "equal");
   EXPECT_FALSE(FileExists(File("wrong.ini")));
-  EXPECT_EQ(ReadText(File("had.ini")), "36\r\n2063\r\n");
+  // The headers after the first one were added to it.
+  EXPECT_TRUE(ReadText(File("had.ini"))
+                  .starts_with(had_record + std::to_string(had_headers[1] + 7) + "\r\n"));
   EXPECT_EQ(AspectCodes(had_backup), std::set<int>{3});
   EXPECT_TRUE(FileExists(File("fresh.ini")));
   EXPECT_EQ(AspectCodes(mpeg1_packs), std::set<int>{12});
@@ -179,7 +185,7 @@ TEST_F(Execute, RowsDeletedOrAddedDuringARun) {
   const std::string b = CopySample("es_mpeg2.m2v", "b.m2v");
   const std::string c = CopySample("es_mpeg2.m2v", "c.m2v");
   const std::string d = CopySample("es_mpeg1.m1v", "d.m1v");
-  WriteText(File("c.ini"), "36\r\n");  // so c's status differs from b's
+  WriteText(File("c.ini"), "36\r\n");  // so c's status differs from b's: lines added to it
   List({a, b, c});
 
   HoldAtFirstMatch(b);
@@ -197,16 +203,15 @@ TEST_F(Execute, RowsDeletedOrAddedDuringARun) {
   EXPECT_EQ(Row(0)[app::kColumnFileName], "a.m2v");
   EXPECT_EQ(Status(0), Utf8("変換済(iniファイル作成)"));
   EXPECT_EQ(Row(1)[app::kColumnFileName], "c.m2v");
-  EXPECT_EQ(Status(1), Utf8("変換済"));
+  EXPECT_EQ(Status(1), Utf8("変換済(iniファイル追記)"));
   EXPECT_EQ(Row(2)[app::kColumnFileName], "d.m1v");
   EXPECT_EQ(Status(2), Utf8("変換済(iniファイル作成)"));
   EXPECT_EQ(AspectCodes(d), std::set<int>{12});
   // The deleted row's file was converted all the same, and the result window says so.
   EXPECT_EQ(AspectCodes(b), std::set<int>{3});
-  const QStringList expected = {"a.m2v", Utf8("変換済(iniファイル作成)"),
-                                "b.m2v", Utf8("変換済(iniファイル作成)"),
-                                "c.m2v", Utf8("変換済"),
-                                "d.m1v", Utf8("変換済(iniファイル作成)")};
+  const QStringList expected = {
+      "a.m2v", Utf8("変換済(iniファイル作成)"), "b.m2v", Utf8("変換済(iniファイル作成)"),
+      "c.m2v", Utf8("変換済(iniファイル追記)"), "d.m1v", Utf8("変換済(iniファイル作成)")};
   EXPECT_EQ(LastMemoLines(), expected);
 }
 

@@ -48,7 +48,10 @@ TEST_F(TransportStreamRows, AreListedExecutedAndRestored) {
 }
 
 TEST_F(TransportStreamRows, NoVideoToFollowGivesAMessageAndNoRow) {
-  TsBuilder hevc;
+  TsBuilder vvc;
+  vvc.Pat({{1, 0x1000}}).Pmt(0x1000, 1, 0x100, {{0x33, 0x100}});
+  vvc.Pes(0x100, Concat({{0x00, 0x00, 0x00, 0x01, 0x00, 0xA1}, PictureData(2000)}));
+  TsBuilder hevc;  // an access unit delimiter, no SPS
   hevc.Pat({{1, 0x1000}}).Pmt(0x1000, 1, 0x100, {{0x24, 0x100}});
   hevc.Pes(0x100, Concat({{0x00, 0x00, 0x00, 0x01, 0x46, 0x01}, PictureData(2000)}));
   TsBuilder h264;  // its only SPS ends after its profile
@@ -56,13 +59,17 @@ TEST_F(TransportStreamRows, NoVideoToFollowGivesAMessageAndNoRow) {
   h264.Pes(0x100, Concat({{0x00, 0x00, 0x00, 0x01, 0x09, 0xF0, 0x00, 0x00, 0x01, 0x67, 0x42, 0x00,
                            0x00, 0x01, 0x65},
                           PictureData(2000)}));
+  WriteFile(File("vvc.ts"), vvc.bytes());
   WriteFile(File("hevc.ts"), hevc.bytes());
   WriteFile(File("h264.ts"), h264.bytes());
-  Drop({QString::fromStdString(File("hevc.ts")), QString::fromStdString(File("h264.ts"))});
+  Drop({QString::fromStdString(File("vvc.ts")), QString::fromStdString(File("hevc.ts")),
+        QString::fromStdString(File("h264.ts"))});
   EXPECT_EQ(RowCount(), 0);
   EXPECT_EQ(messages_,
-            (QStringList{Utf8("hevc.tsは、HEVCのビデオには対応していません"),
+            (QStringList{Utf8("vvc.tsは、VVCのビデオには対応していません"),
+                         Utf8("hevc.tsは、HEVCのシーケンスパラメータセットが見つかりません"),
                          Utf8("h264.tsは、H.264のシーケンスパラメータセットが見つかりません")}));
+  EXPECT_EQ(FirstDifference(vvc.bytes(), ReadFile(File("vvc.ts"))), "equal");
   EXPECT_EQ(FirstDifference(hevc.bytes(), ReadFile(File("hevc.ts"))), "equal");
   EXPECT_FALSE(FileExists(File("hevc.ini")));
   EXPECT_FALSE(FileExists(File("h264.ini")));

@@ -1,4 +1,4 @@
-#include "core/avc/SarField.h"
+#include "core/nal/SarField.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,22 @@
 #include <vector>
 
 #include "core/avc/NalUnit.h"
+#include "core/avc/SequenceParameterSet.h"
 #include "tests/support/AvcBuilder.h"
 
 namespace quadrel::avc {
 namespace {
 
+using nal::AspectChange;
+using nal::AspectRefusal;
+using nal::PlanAspectChange;
+using nal::SpsUnit;
 using test::Bytes;
 using test::SpsFields;
+
+std::vector<uint32_t> EmulationPreventionIndexes(const Bytes& nal) {
+  return nal::EmulationPreventionIndexes(nal, kNalHeaderBytes);
+}
 
 // A unit with its bytes at file positions from `first_position` on, one after another.
 struct PlacedUnit {

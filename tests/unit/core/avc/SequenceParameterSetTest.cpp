@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/avc/NalUnit.h"
+#include "core/nal/NalUnit.h"
 #include "tests/support/AvcBuilder.h"
 
 namespace quadrel::avc {
@@ -28,7 +29,7 @@ SequenceParameterSet Parse(const Bytes& rbsp) {
 }
 
 TEST(SequenceParameterSet, ReadsWhatAnEncoderWrote) {
-  const SequenceParameterSet sps = Parse(ExtractRbsp(kX264Sps).bytes);
+  const SequenceParameterSet sps = Parse(nal::ExtractRbsp(kX264Sps, kNalHeaderBytes).bytes);
   EXPECT_EQ(sps.profile_idc, 66);
   EXPECT_EQ(sps.level_idc, 40);
   EXPECT_EQ(sps.pic_order_cnt_type, 2u);

@@ -448,9 +448,9 @@ TEST_F(TransportStreamTest, FindsTheVideoStreamFromTheTablesOrFromItsPackets) {
   };
   std::vector<Case> cases;
   {
-    TsBuilder ts;  // program 1 carries HEVC, program 2 MPEG-2 video with the PCR on its own PID
+    TsBuilder ts;  // program 1 carries VVC, program 2 MPEG-2 video with the PCR on its own PID
     ts.Pat({{1, 0x1000}, {2, 0x1020}});
-    ts.Pmt(0x1000, 1, 0x1100, {{0x24, 0x1100}, {0x0F, 0x1101}});
+    ts.Pmt(0x1000, 1, 0x1100, {{0x33, 0x1100}, {0x0F, 0x1101}});
     ts.Pmt(0x1020, 2, 0x2FF, {{0x03, 0x201}, {0x02, 0x200}});
     ts.Pes(0x200, Concat({Header43(), PictureData(100)}));
     cases.push_back(
@@ -474,11 +474,18 @@ TEST_F(TransportStreamTest, FindsTheVideoStreamFromTheTablesOrFromItsPackets) {
     cases.push_back({"H.264 only", ts, TsSearch::kFound, 1, 0x100, 0x100, 0x1B, {}, CodecId::kAvc});
   }
   {
-    TsBuilder ts;  // tables list HEVC only; its NAL units never hold 00 00 01 B3 either
+    TsBuilder ts;  // tables list HEVC only: followed by its stream type
     ts.Pat({{1, 0x1000}}).Pmt(0x1000, 1, 0x100, {{0x24, 0x100}});
     const Bytes nal_units = {0x00, 0x00, 0x00, 0x01, 0x46, 0x01, 0x10, 0x00, 0x00, 0x01, 0x40};
     ts.Pes(0x100, Concat({nal_units, PictureData(300)}));
-    cases.push_back({"HEVC only", ts, TsSearch::kNotFound, 0, kNoPid, kNoPid, 0, CodecId::kHevc});
+    cases.push_back({"HEVC only", ts, TsSearch::kFound, 1, 0x100, 0x100, 0x24, {}, CodecId::kHevc});
+  }
+  {
+    TsBuilder ts;  // tables list VVC only; its NAL units never hold 00 00 01 B3 either
+    ts.Pat({{1, 0x1000}}).Pmt(0x1000, 1, 0x100, {{0x33, 0x100}});
+    const Bytes nal_units = {0x00, 0x00, 0x00, 0x01, 0x00, 0xA1, 0x10, 0x00, 0x00, 0x01, 0x00};
+    ts.Pes(0x100, Concat({nal_units, PictureData(300)}));
+    cases.push_back({"VVC only", ts, TsSearch::kNotFound, 0, kNoPid, kNoPid, 0, CodecId::kVvc});
   }
   {
     TsBuilder ts;  // MPEG-1 video listed as private data, as FFmpeg writes it in 192-byte mode

@@ -207,8 +207,64 @@ TEST_F(TitleSetConversionTest, AStopLeavesTheLaterFilesAlone) {
   const auto changed = Differences(before, Snapshot(folder_));
   EXPECT_EQ(changed.size(), 1u);
   EXPECT_TRUE(changed.count("VTS_01_1.VOB"));
+  const auto stopped = Snapshot(folder_);
   EXPECT_EQ(RestoreDisc(folder_, std::nullopt, {}, false).status, DiscRestoreStatus::kRestored);
   EXPECT_TRUE(Differences(before, Snapshot(folder_)).empty());
+
+  // Converted again from where the stop left it, to the other shape: the first VOB's record
+  // takes the headers it does not hold yet, the other files get records of their own, and the
+  // restore gives the whole title set back.
+  for (const auto& [name, bytes] : stopped) {
+    test::WriteFile(File(name), bytes);
+  }
+  hooks_.StopAfterMatches(0);
+  const std::string first_record = test::ReadText(Side("VTS_01/VTS_01_1.VOB.ini"));
+  const TitleSetResult again = Convert(0, kAspectCode4x3);
+  EXPECT_EQ(again.rc, RC_BACKUP_CREATED);
+  EXPECT_FALSE(again.stopped);
+  const std::string record = test::ReadText(Side("VTS_01/VTS_01_1.VOB.ini"));
+  EXPECT_TRUE(record.starts_with(first_record) && record != first_record) << record;
+  EXPECT_EQ(RestoreDisc(folder_, std::nullopt, {}, false).status, DiscRestoreStatus::kRestored);
+  EXPECT_TRUE(Differences(before, Snapshot(folder_)).empty());
+}
+
+// A record among the side files that is not its file's refuses the title set before any of its
+// files changes, and names the file and the record.
+TEST_F(TitleSetConversionTest, ARecordOfAnotherFileRefusesTheTitleSet) {
+  Write({{test::kAttributesNtsc4x3,
+          {test::DvdTitleStream(720, 480, 2, 4, 8), test::DvdTitleStream(720, 480, 2, 4, 8)},
+          true}});
+  const auto before = Snapshot(folder_);
+  struct Case {
+    const char* file;
+    std::string record;
+    int32_t rc;
+  };
+  const Case cases[] = {
+      {"VTS_01_2.VOB", "[a program's own]\r\n", RC_NOT_A_BACKUP_FILE},
+      // 0x10 outside the attributes' aspect field: 625/50, not this NTSC disc's.
+      {"VTS_01_0.BUP", "83\r\n512\r\n", RC_BACKUP_OTHER_VIDEO},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::filesystem::remove_all(Side("VTS_01"));
+    std::filesystem::create_directories(Side("VTS_01"));
+    const std::string record = Side("VTS_01/") + c.file + ".ini";
+    test::WriteText(record, c.record);
+    const TitleSetResult result = Convert(0, kAspectCode16x9);
+    EXPECT_EQ(result.rc, c.rc);
+    // The same files, whichever separator names them (Windows joins with its own).
+    const auto same = [](const std::string& path) {
+      return std::filesystem::path(path).lexically_normal();
+    };
+    EXPECT_EQ(same(result.failed_path), same(File(c.file)));
+    EXPECT_EQ(same(result.backup_path), same(record));
+    EXPECT_TRUE(Differences(before, Snapshot(folder_)).empty());
+    EXPECT_EQ(Snapshot(Side("VTS_01")).size(), 1u);
+    EXPECT_EQ(test::ReadText(record), c.record);
+    // A listing is not affected.
+    EXPECT_EQ(Convert(0, kAspectCode16x9, FLAG_LIST_HEADERS).rc, RC_DONE);
+  }
 }
 
 TEST(TitleSetAttributes, ChangedOnlyAfterTheirRecordIsThere) {
@@ -252,6 +308,37 @@ TEST(TitleSetAttributes, ChangedOnlyAfterTheirRecordIsThere) {
       EXPECT_EQ(test::ReadText(backup), "243\r\n512\r\n");
     }
     EXPECT_FALSE(test::FileExists(backup + kBackupTempSuffix));
+  }
+}
+
+// A record of the file there: the byte changes, recorded only where the record does not hold it
+// yet. Anything else there: nothing changes.
+TEST(TitleSetAttributes, AnExistingRecord) {
+  test::TempDir dir;
+  const std::string ifo = dir.File("VTS_01_0.IFO");
+  const std::string backup = dir.File("VTS_01_0.IFO.ini");
+  const AttributeSite site{ifo, 0x200, 0xF3};
+  struct Case {
+    const char* what;
+    std::string before;
+    int32_t rc;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"its record", "243\r\n512\r\n", RC_DONE, "243\r\n512\r\n"},
+      // A record of another position of the file, whose byte (0) agrees outside the field.
+      {"a record without the position", "0\r\n100\r\n", RC_BACKUP_APPENDED,
+       "0\r\n100\r\n512 243\r\n"},
+      {"another file's record", "3\r\n512\r\n", RC_BACKUP_OTHER_VIDEO, "3\r\n512\r\n"},
+      {"not a record", "243 512\r\n", RC_NOT_A_BACKUP_FILE, "243 512\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::WriteFile(ifo, test::TitleSetIfo(0xF3));
+    test::WriteText(backup, c.before);
+    EXPECT_EQ(SetTitleAttributes(site, kDisplayAspect16x9, backup, true), c.rc);
+    EXPECT_EQ(test::ReadFile(ifo)[0x200], c.rc >= 0 ? 0xFC : 0xF3);
+    EXPECT_EQ(test::ReadText(backup), c.after);
   }
 }
 

@@ -316,10 +316,16 @@ TEST(SideFiles, ReadBackupFileIsStrict) {
                 c.field_masks.empty()
                     ? std::vector<uint8_t>(c.positions.size(), kSequenceHeaderAspectField)
                     : c.field_masks);
+      // Where a line appended would go: after the last line end, whatever follows it.
+      EXPECT_EQ(contents->length, c.text.rfind('\n') + 1);
+    } else {
+      EXPECT_EQ(ReadBackupRecord(path).error(), BackupReadError::kMalformed);
     }
   }
-  EXPECT_FALSE(ReadBackupFile(dir.File("missing.ini")).has_value());
-  EXPECT_FALSE(ReadBackupFile(dir.path().string()).has_value());
+  for (const std::string& unreadable : {dir.File("missing.ini"), dir.path().string()}) {
+    EXPECT_FALSE(ReadBackupFile(unreadable).has_value());
+    EXPECT_EQ(ReadBackupRecord(unreadable).error(), BackupReadError::kUnreadable);
+  }
 }
 
 TEST(SideFiles, ReadBackupFileReportsAFailedRead) {
@@ -327,9 +333,10 @@ TEST(SideFiles, ReadBackupFileReportsAFailedRead) {
   const std::string path = dir.File("clip.ini");
   test::WriteText(path, "36\r\n2063\r\n");
   SetFileFaultHook([](FileOp op) { return op == FileOp::kRead; });
-  const auto contents = ReadBackupFile(path);
+  const auto contents = ReadBackupRecord(path);
   SetFileFaultHook(nullptr);
-  EXPECT_FALSE(contents.has_value());
+  ASSERT_FALSE(contents.has_value());
+  EXPECT_EQ(contents.error(), BackupReadError::kUnreadable);
 }
 
 TEST(SideFiles, HeaderListFileIsCreatedAnew) {

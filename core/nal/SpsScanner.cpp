@@ -1,4 +1,4 @@
-#include "core/avc/SpsScanner.h"
+#include "core/nal/SpsScanner.h"
 
 #include <bit>
 
@@ -6,16 +6,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/avc/NalUnit.h"
-
-namespace quadrel::avc {
+namespace quadrel::nal {
 namespace {
 
 constexpr uint8_t kStartCodeLastByte = 0x01;
-
-bool StartsSps(uint8_t header) {
-  return IsNalHeader(header) && NalUnitType(header) == kNalTypeSps;
-}
 
 // The first k in [from, to - 1) with data[k] and data[k + 1] both zero, or `to`. (SSE2 where the
 // compiler offers it: sixty-four pairs at a time, then sixteen; memchr for one zero byte would
@@ -155,7 +149,7 @@ bool SpsScanner::Feed(const uint8_t* data, size_t count, uint64_t position, SpsS
   bool stopped = false;
   if (count > 0 && after_prefix_) {
     after_prefix_ = false;
-    if (StartsSps(data[0])) {
+    if (is_sps_(data[0])) {
       Begin();
     }
   }
@@ -165,7 +159,7 @@ bool SpsScanner::Feed(const uint8_t* data, size_t count, uint64_t position, SpsS
       continue;
     }
     i = FindUnitStart(data, count, i);
-    if (i < count && StartsSps(data[i])) {
+    if (i < count && is_sps_(data[i])) {
       Begin();
     }
   }
@@ -186,4 +180,4 @@ bool SpsScanner::Break(SpsSink& sink, bool end_of_stream) {
   return Deliver(sink, !end_of_stream);
 }
 
-}  // namespace quadrel::avc
+}  // namespace quadrel::nal

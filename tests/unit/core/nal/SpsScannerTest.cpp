@@ -1,12 +1,13 @@
-#include "core/avc/SpsScanner.h"
+#include "core/nal/SpsScanner.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "core/avc/NalUnit.h"
 #include "tests/support/AvcBuilder.h"
 
-namespace quadrel::avc {
+namespace quadrel::nal {
 namespace {
 
 using test::Bytes;
@@ -80,7 +81,7 @@ TEST(SpsScanner, FindsEverySpsInPiecesOfAnySize) {
     SCOPED_TRACE(piece);
     // Piece k lies 1000 * k bytes further on than it would in one run.
     const auto place = [piece](size_t index) { return uint64_t{index} + index / piece * 1000; };
-    SpsScanner scanner;
+    SpsScanner scanner(&avc::StartsSps);
     Collect sink;
     for (size_t at = 0; at < s.bytes.size(); at += piece) {
       const size_t n = std::min(piece, s.bytes.size() - at);
@@ -107,7 +108,7 @@ TEST(SpsScanner, FindsAStartCodeAtEveryOffsetOfALongPiece) {
     bytes.insert(bytes.end(), sps.begin(), sps.end());
     const Bytes rest = test::AnnexB({test::SliceNal(150)});
     bytes.insert(bytes.end(), rest.begin(), rest.end());
-    SpsScanner scanner;
+    SpsScanner scanner(&avc::StartsSps);
     Collect sink;
     ASSERT_TRUE(scanner.Feed(bytes.data(), bytes.size(), 0, sink));
     ASSERT_TRUE(scanner.Break(sink, /*end_of_stream=*/true));
@@ -142,7 +143,7 @@ TEST(SpsScanner, BreaksAndTheEndOfTheStream) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SpsScanner scanner;
+    SpsScanner scanner(&avc::StartsSps);
     Collect sink;
     ASSERT_TRUE(scanner.Feed(s.bytes.data(), c.break_at, 0, sink));
     ASSERT_TRUE(scanner.Break(sink));
@@ -154,7 +155,7 @@ TEST(SpsScanner, BreaksAndTheEndOfTheStream) {
 
   // The stream ends inside the second SPS's trailing zeros, then inside the SPS itself.
   for (const size_t end : {s.second_sps + s.second_size + 2, s.second_sps + 6}) {
-    SpsScanner scanner;
+    SpsScanner scanner(&avc::StartsSps);
     Collect sink;
     ASSERT_TRUE(scanner.Feed(s.bytes.data(), end, 0, sink));
     ASSERT_EQ(sink.found.size(), 1u);
@@ -170,7 +171,7 @@ TEST(SpsScanner, LongUnitsAndStops) {
   Bytes long_unit(kMaxSpsBytes + 100, 0x55);
   long_unit[0] = 0x67;
   const Bytes stream = test::AnnexB({long_unit, test::SpsNal({}), test::SpsNal({})});
-  SpsScanner scanner;
+  SpsScanner scanner(&avc::StartsSps);
   Collect sink;
   sink.stop_after = 2;
   EXPECT_FALSE(scanner.Feed(stream.data(), stream.size(), 0, sink));
@@ -181,4 +182,4 @@ TEST(SpsScanner, LongUnitsAndStops) {
 }
 
 }  // namespace
-}  // namespace quadrel::avc
+}  // namespace quadrel::nal

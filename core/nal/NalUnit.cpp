@@ -1,13 +1,13 @@
-#include "core/avc/NalUnit.h"
+#include "core/nal/NalUnit.h"
 
-namespace quadrel::avc {
+namespace quadrel::nal {
 namespace {
 
 // Calls `on_byte(index, dropped)` for each byte of `nal` after its header, as a decoder reads it.
 template <typename OnByte>
-void WalkPayload(std::span<const uint8_t> nal, OnByte on_byte) {
+void WalkPayload(std::span<const uint8_t> nal, size_t header_bytes, OnByte on_byte) {
   int zeros = 0;
-  for (size_t i = kNalHeaderBytes; i < nal.size(); ++i) {
+  for (size_t i = header_bytes; i < nal.size(); ++i) {
     const uint8_t byte = nal[i];
     if (zeros >= 2 && byte == kEmulationPreventionByte) {
       on_byte(i, true);
@@ -21,11 +21,11 @@ void WalkPayload(std::span<const uint8_t> nal, OnByte on_byte) {
 
 }  // namespace
 
-Rbsp ExtractRbsp(std::span<const uint8_t> nal) {
+Rbsp ExtractRbsp(std::span<const uint8_t> nal, size_t header_bytes) {
   Rbsp rbsp;
   rbsp.bytes.reserve(nal.size());
   rbsp.nal_index.reserve(nal.size());
-  WalkPayload(nal, [&](size_t index, bool dropped) {
+  WalkPayload(nal, header_bytes, [&](size_t index, bool dropped) {
     if (!dropped) {
       rbsp.bytes.push_back(nal[index]);
       rbsp.nal_index.push_back(static_cast<uint32_t>(index));
@@ -34,9 +34,10 @@ Rbsp ExtractRbsp(std::span<const uint8_t> nal) {
   return rbsp;
 }
 
-std::vector<uint32_t> EmulationPreventionIndexes(std::span<const uint8_t> nal) {
+std::vector<uint32_t> EmulationPreventionIndexes(std::span<const uint8_t> nal,
+                                                 size_t header_bytes) {
   std::vector<uint32_t> indexes;
-  WalkPayload(nal, [&](size_t index, bool dropped) {
+  WalkPayload(nal, header_bytes, [&](size_t index, bool dropped) {
     if (dropped) {
       indexes.push_back(static_cast<uint32_t>(index));
     }
@@ -45,16 +46,16 @@ std::vector<uint32_t> EmulationPreventionIndexes(std::span<const uint8_t> nal) {
 }
 
 bool KeepsEmulationPrevention(std::span<const uint8_t> nal, std::span<const uint8_t> changed,
-                              size_t first, size_t last) {
-  if (changed.size() != nal.size() || first > last || last >= nal.size() ||
-      first < kNalHeaderBytes) {
+                              size_t first, size_t last, size_t header_bytes) {
+  if (changed.size() != nal.size() || first > last || last >= nal.size() || first < header_bytes) {
     return false;
   }
-  if (EmulationPreventionIndexes(nal) != EmulationPreventionIndexes(changed)) {
+  if (EmulationPreventionIndexes(nal, header_bytes) !=
+      EmulationPreventionIndexes(changed, header_bytes)) {
     return false;
   }
   // Every three bytes, and every 00 00 03 with the byte after it, that hold a replaced byte.
-  const size_t from = first >= kNalHeaderBytes + 3 ? first - 3 : kNalHeaderBytes;
+  const size_t from = first >= header_bytes + 3 ? first - 3 : header_bytes;
   for (size_t i = from; i <= last && i + 2 < changed.size(); ++i) {
     if (changed[i] != 0 || changed[i + 1] != 0) {
       continue;
@@ -72,4 +73,4 @@ bool KeepsEmulationPrevention(std::span<const uint8_t> nal, std::span<const uint
   return last + 1 != changed.size() || changed[last] != 0;
 }
 
-}  // namespace quadrel::avc
+}  // namespace quadrel::nal

@@ -1,5 +1,6 @@
-// Finds the sequence parameter sets (NAL units of type 7) in an H.264 byte stream fed in pieces,
-// and gathers each one's bytes with the file position of every byte.
+// Finds the sequence parameter sets in a byte stream of NAL units (H.264, HEVC) fed in pieces, and
+// gathers each one's bytes with the file position of every byte. Which units are SPS is the
+// codec's to say, by the first byte of their header.
 //
 // A NAL unit begins after a start code 00 00 01 and ends before the next 00 00 00 or 00 00 01 (or
 // where the stream ends); the pieces need not follow each other in the file (transport packets),
@@ -16,15 +17,15 @@
 #include <span>
 #include <vector>
 
-namespace quadrel::avc {
+namespace quadrel::nal {
 
-// An SPS is gathered up to this many bytes (the largest, with every scaling list and HRD, has a
-// few hundred); one longer is handed on cut there.
+// An SPS is gathered up to this many bytes (the largest, with every scaling list, reference
+// picture set and HRD, has a few hundred); one longer is handed on cut there.
 inline constexpr size_t kMaxSpsBytes = 4096;
 
 // One SPS as it stands in the stream.
 struct SpsUnit {
-  std::span<const uint8_t> nal;         // the NAL unit from its header byte on
+  std::span<const uint8_t> nal;         // the NAL unit from its header on
   std::span<const uint64_t> positions;  // the file position of each of its bytes
   // The unit was cut: by a break in the stream, or after kMaxSpsBytes; its end is not known.
   bool cut = false;
@@ -38,8 +39,13 @@ public:
   virtual bool OnSps(const SpsUnit& unit) = 0;
 };
 
+// Whether a NAL unit that begins with the header byte `header` is an SPS of the codec.
+using SpsTest = bool (*)(uint8_t header);
+
 class SpsScanner {
 public:
+  explicit SpsScanner(SpsTest is_sps) : is_sps_(is_sps) {}
+
   // Feeds `count` bytes whose first lies at file position `position` (the bytes of one piece lie
   // one after another in the file). False when the sink stopped it.
   bool Feed(const uint8_t* data, size_t count, uint64_t position, SpsSink& sink);
@@ -63,6 +69,7 @@ private:
   bool Deliver(SpsSink& sink, bool cut);
   void Begin();
 
+  SpsTest is_sps_;
   // The last two bytes fed before the current piece (0xFF after a break: no zeros).
   std::array<uint8_t, 2> tail_{0xFF, 0xFF};
   bool after_prefix_ = false;  // the bytes fed end in 00 00 01
@@ -72,4 +79,4 @@ private:
   std::vector<uint64_t> positions_;
 };
 
-}  // namespace quadrel::avc
+}  // namespace quadrel::nal

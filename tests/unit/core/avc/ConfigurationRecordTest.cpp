@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/avc/AvcConfiguration.h"
 #include "core/avc/AvcVideoStream.h"
-#include "core/avc/SarField.h"
+#include "core/avc/ConfigurationRecord.h"
+#include "core/avc/SequenceParameterSet.h"
 #include "tests/support/AvcBuilder.h"
 #include "tests/support/Mp4Builder.h"
 
@@ -24,32 +24,34 @@ SpsFields Hd(uint8_t aspect_ratio_idc, uint32_t offset) {
   return WithAspectAt(fields, offset);
 }
 
-TEST(AvcConfiguration, ReadsTheLengthSizeAndTheParameterSets) {
+TEST(AvcConfigurationRecord, ReadsTheLengthSizeAndTheParameterSets) {
   const Bytes first = SpsNal(Hd(14, 0));
   const Bytes second = SpsNal(Hd(14, 5));
   for (const uint32_t length_size : {1u, 2u, 4u}) {
     SCOPED_TRACE(length_size);
-    const auto record = avc::ReadAvcConfiguration(AvcRecord({first, second}, length_size));
-    ASSERT_TRUE(record.has_value());
-    EXPECT_EQ(record->length_size, length_size);
-    ASSERT_EQ(record->sequence_parameter_sets.size(), 2u);
-    EXPECT_EQ(record->sequence_parameter_sets[0].offset, 8u);  // six fixed bytes, a length
-    EXPECT_EQ(record->sequence_parameter_sets[0].size, first.size());
-    EXPECT_EQ(record->sequence_parameter_sets[1].offset, 8 + first.size() + 2);
+    const nal::ConfigurationRecord record =
+        avc::ReadConfigurationRecord(AvcRecord({first, second}, length_size));
+    EXPECT_EQ(record.unit_length_size, length_size);
+    ASSERT_EQ(record.sps.size(), 2u);
+    EXPECT_EQ(record.sps[0].offset, 8u);  // six fixed bytes, a length
+    EXPECT_EQ(record.sps[0].size, first.size());
+    EXPECT_EQ(record.sps[1].offset, 8 + first.size() + 2);
   }
+  const auto none = [](const Bytes& bytes) {
+    const nal::ConfigurationRecord record = avc::ReadConfigurationRecord(bytes);
+    return record.unit_length_size == 0 && record.sps.empty();
+  };
   Bytes record = AvcRecord({first, second});
-  EXPECT_FALSE(avc::ReadAvcConfiguration(Bytes(record.begin(), record.begin() + 5)));
+  EXPECT_TRUE(none(Bytes(record.begin(), record.begin() + 5)));
   record[0] = 0;  // configurationVersion
-  EXPECT_FALSE(avc::ReadAvcConfiguration(record));
+  EXPECT_TRUE(none(record));
   record[0] = 1;
   record[4] = 0xFE;  // lengthSizeMinusOne 2: no such length
-  EXPECT_FALSE(avc::ReadAvcConfiguration(record));
+  EXPECT_TRUE(none(record));
   // A record cut in its second SPS has the first alone.
   record = AvcRecord({first, second});
   record.resize(8 + first.size() + 2 + 3);
-  const auto cut = avc::ReadAvcConfiguration(record);
-  ASSERT_TRUE(cut.has_value());
-  EXPECT_EQ(cut->sequence_parameter_sets.size(), 1u);
+  EXPECT_EQ(avc::ReadConfigurationRecord(record).sps.size(), 1u);
 }
 
 // The changes a scan reports, applied to the bytes fed from `position` on.

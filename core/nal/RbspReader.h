@@ -1,4 +1,4 @@
-// Reading the fields of an H.264 raw byte sequence payload (the NAL unit's bytes after its header,
+// Reading the fields of a raw byte sequence payload (the NAL unit's bytes after its header,
 // emulation-prevention bytes removed): fixed-width fields, most significant bit first, and the
 // Exp-Golomb codes ue(v) and se(v). A read past the end, or a code longer than 32 bits, marks the
 // reader failed; every read after that gives 0. Pure; one thread.
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-namespace quadrel::avc {
+namespace quadrel::nal {
 
 class RbspReader {
 public:
@@ -33,4 +33,4 @@ private:
   bool failed_ = false;
 };
 
-}  // namespace quadrel::avc
+}  // namespace quadrel::nal

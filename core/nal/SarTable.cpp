@@ -1,10 +1,10 @@
-#include "core/avc/SarTable.h"
+#include "core/nal/SarTable.h"
 
 #include <array>
 #include <cmath>
 #include <cstdio>
 
-namespace quadrel::avc {
+namespace quadrel::nal {
 namespace {
 
 // Table E-1, by aspect_ratio_idc.
@@ -52,7 +52,7 @@ SampleAspect SampleAspectOf(uint8_t aspect_ratio_idc, SampleAspect extended) {
   return {};
 }
 
-std::string AvcAspectName(uint8_t aspect_ratio_idc, SampleAspect extended) {
+std::string AspectIdcName(uint8_t aspect_ratio_idc, SampleAspect extended) {
   char name[48];
   if (aspect_ratio_idc == 0) {
     return "Unspecified(0)";
@@ -90,16 +90,16 @@ std::string DisplayAspectName(double display_aspect) {
   return name;
 }
 
-std::string AvcAspectText(uint8_t aspect_ratio_idc, PictureSize cropped, SampleAspect extended) {
-  const std::string name = AvcAspectName(aspect_ratio_idc, extended);
+std::string AspectIdcText(uint8_t aspect_ratio_idc, PictureSize cropped, SampleAspect extended) {
+  const std::string name = AspectIdcName(aspect_ratio_idc, extended);
   const std::optional<double> display =
       DisplayAspect(cropped, SampleAspectOf(aspect_ratio_idc, extended));
   return display ? DisplayAspectName(*display) + " " + name : name;
 }
 
-int32_t AvcAspectCodeFromName(const std::string& text) {
+int32_t AspectIdcFromName(const std::string& text) {
   for (int32_t code = 0; code <= kLastTableAspect; ++code) {
-    const std::string name = AvcAspectName(static_cast<uint8_t>(code));
+    const std::string name = AspectIdcName(static_cast<uint8_t>(code));
     if (text == name) {
       return code;
     }
@@ -109,17 +109,18 @@ int32_t AvcAspectCodeFromName(const std::string& text) {
       return code;
     }
   }
-  return kNoSuchAvcAspect;
+  return kNoSuchAspectIdc;
 }
 
-AvcTarget AvcAutomaticTarget(PictureSize cropped, uint8_t aspect_ratio_idc, SampleAspect extended) {
-  return AvcAutomaticTargetFor(cropped, aspect_ratio_idc,
+AspectIdcTarget AutomaticAspectIdc(PictureSize cropped, uint8_t aspect_ratio_idc,
+                                   SampleAspect extended) {
+  return AutomaticAspectIdcFor(cropped, aspect_ratio_idc,
                                DisplayAspect(cropped, SampleAspectOf(aspect_ratio_idc, extended)));
 }
 
-AvcTarget AvcAutomaticTargetFor(PictureSize cropped, uint8_t aspect_ratio_idc,
-                                std::optional<double> display) {
-  AvcTarget target{AvcTarget::Kind::kKeep, aspect_ratio_idc};
+AspectIdcTarget AutomaticAspectIdcFor(PictureSize cropped, uint8_t aspect_ratio_idc,
+                                      std::optional<double> display) {
+  AspectIdcTarget target{AspectIdcTarget::Kind::kKeep, aspect_ratio_idc};
   if (!display) {
     return target;
   }
@@ -144,12 +145,12 @@ AvcTarget AvcAutomaticTargetFor(PictureSize cropped, uint8_t aspect_ratio_idc,
     }
   }
   if (best_deviation > kTolerance) {
-    target.kind = AvcTarget::Kind::kNoEntry;
+    target.kind = AspectIdcTarget::Kind::kNoEntry;
     return target;
   }
-  target.kind = AvcTarget::Kind::kSwap;
+  target.kind = AspectIdcTarget::Kind::kSwap;
   target.aspect_ratio_idc = static_cast<uint8_t>(best);
   return target;
 }
 
-}  // namespace quadrel::avc
+}  // namespace quadrel::nal

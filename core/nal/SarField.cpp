@@ -1,33 +1,25 @@
-#include "core/avc/SarField.h"
+#include "core/nal/SarField.h"
 
 #include <vector>
 
-#include "core/avc/NalUnit.h"
-
-namespace quadrel::avc {
+namespace quadrel::nal {
 namespace {
 
 constexpr uint32_t kBitsPerByte = 8;
 
 }  // namespace
 
-Expected<SpsReading, SpsError> ReadSps(const SpsUnit& unit) {
-  if (unit.nal.size() <= kNalHeaderBytes) {
-    return MakeUnexpected(SpsError::kTruncated);
-  }
-  const Rbsp rbsp = ExtractRbsp(unit.nal);
-  auto sps = ParseSequenceParameterSet(rbsp.bytes);
-  if (!sps) {
-    return MakeUnexpected(sps.error());
-  }
+SpsReading LocateAspectField(const SpsUnit& unit, const Rbsp& rbsp, size_t header_bytes,
+                             const SpsFacts& sps) {
   SpsReading reading;
-  reading.sps = sps.value();
-  if (!reading.sps.aspect_ratio_info_present_flag) {
+  reading.sps = sps;
+  reading.header_bytes = header_bytes;
+  if (!sps.aspect_ratio_info_present_flag) {
     return reading;
   }
   // The field's eight bits from its first one: the rest of that byte, and as many bits of the
   // next as the first byte lacks.
-  const uint64_t bit = reading.sps.aspect_ratio_idc_bit;
+  const uint64_t bit = sps.aspect_ratio_idc_bit;
   const auto offset = static_cast<uint32_t>(bit % kBitsPerByte);
   const auto first = static_cast<size_t>(bit / kBitsPerByte);
   const auto first_mask = static_cast<uint8_t>(0xFFu >> offset);
@@ -67,7 +59,7 @@ AspectChange PlanAspectChange(const SpsUnit& unit, const SpsReading& reading, ui
   }
   const size_t first = reading.field[0].nal_index;
   const size_t last = reading.field[reading.field_bytes - 1].nal_index;
-  if (!KeepsEmulationPrevention(unit.nal, changed, first, last)) {
+  if (!KeepsEmulationPrevention(unit.nal, changed, first, last, reading.header_bytes)) {
     change.refusal = AspectRefusal::kEmulationPrevention;
     return change;
   }
@@ -75,4 +67,4 @@ AspectChange PlanAspectChange(const SpsUnit& unit, const SpsReading& reading, ui
   return change;
 }
 
-}  // namespace quadrel::avc
+}  // namespace quadrel::nal

@@ -1,10 +1,10 @@
-#include "core/avc/RbspReader.h"
+#include "core/nal/RbspReader.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace quadrel::avc {
+namespace quadrel::nal {
 namespace {
 
 TEST(RbspReader, ReadsFixedFieldsAndExpGolombCodes) {
@@ -74,4 +74,4 @@ TEST(RbspReader, FailsPastTheEndAndOnOverlongCodes) {
 }
 
 }  // namespace
-}  // namespace quadrel::avc
+}  // namespace quadrel::nal

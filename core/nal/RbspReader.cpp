@@ -1,6 +1,6 @@
-#include "core/avc/RbspReader.h"
+#include "core/nal/RbspReader.h"
 
-namespace quadrel::avc {
+namespace quadrel::nal {
 namespace {
 
 // An Exp-Golomb code of more leading zeros than this does not fit 32 bits.
@@ -51,4 +51,4 @@ int32_t RbspReader::Se() {
   return (code & 1u) != 0 ? magnitude : -magnitude;
 }
 
-}  // namespace quadrel::avc
+}  // namespace quadrel::nal

@@ -1,10 +1,10 @@
-#include "core/avc/NalUnit.h"
+#include "core/nal/NalUnit.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace quadrel::avc {
+namespace quadrel::nal {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -13,10 +13,10 @@ using Bytes = std::vector<uint8_t>;
 // 03 both are emulation prevention, and a 03 after a dropped 03 is data.
 TEST(NalUnit, RbspDropsEmulationPreventionAndKeepsEachByteIndex) {
   const Bytes nal = {0x67, 0x10, 0x00, 0x00, 0x03, 0x00, 0x00, 0x03, 0x03, 0x20, 0x00, 0x03};
-  const Rbsp rbsp = ExtractRbsp(nal);
+  const Rbsp rbsp = ExtractRbsp(nal, 1);
   EXPECT_EQ(rbsp.bytes, (Bytes{0x10, 0x00, 0x00, 0x00, 0x00, 0x03, 0x20, 0x00, 0x03}));
   EXPECT_EQ(rbsp.nal_index, (std::vector<uint32_t>{1, 2, 3, 5, 6, 8, 9, 10, 11}));
-  EXPECT_EQ(EmulationPreventionIndexes(nal), (std::vector<uint32_t>{4, 7}));
+  EXPECT_EQ(EmulationPreventionIndexes(nal, 1), (std::vector<uint32_t>{4, 7}));
 }
 
 // Replacing bytes in place: allowed exactly when the decoder drops the same bytes before and after
@@ -51,9 +51,9 @@ TEST(NalUnit, InPlaceChangeKeepsTheEmulationPreventionBytes) {
     SCOPED_TRACE(c.what);
     Bytes changed = c.nal;
     changed[c.index] = c.value;
-    EXPECT_EQ(KeepsEmulationPrevention(c.nal, changed, c.index, c.index), c.keeps);
+    EXPECT_EQ(KeepsEmulationPrevention(c.nal, changed, c.index, c.index, 1), c.keeps);
   }
 }
 
 }  // namespace
-}  // namespace quadrel::avc
+}  // namespace quadrel::nal
