@@ -88,6 +88,14 @@ TEST_F(ConsoleMp4, ConvertsWhatPlayersReadAndRestoresTheFile) {
        "変換先アスペクト:4:3 SAR 1:1(1)\n"
        "H.264 1440x1080 25fps 11143.27kbps 0:00:01.000 1,393,849\n",
        "aspect_ratio_idc", 1, "1:1 4:3 1:1", "4:3"},
+      // HEVC: its SPS in the configuration record alone (hvc1), and repeated in the samples
+      // (hev1).
+      {"mp4_hevc_hdv_43.mp4", "clip.mp4", false,
+       hdv + "HEVC 1440x1080 25fps 2925.34kbps 0:00:01.000 366,921\n", "aspect_ratio_idc", 1,
+       "1:1 4:3 1:1", "4:3"},
+      {"mov_hevc_pal_1611.mov", "clip.mov", false,
+       pal + "HEVC 720x576 25fps 968.27kbps 0:00:01.000 122,311\n", "aspect_ratio_idc", 2,
+       "12:11 15:11 12:11", "4:3"},
       {"mov_mpeg2_169.mov", "clip.mov", false,
        mpeg2 + "MPEG-2 720x576 25fps 5307.71kbps 0:00:01.000 664,393\n", "aspect_ratio_information",
        2, "16:15 4:3 16:15", "4:3"},

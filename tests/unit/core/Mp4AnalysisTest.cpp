@@ -109,9 +109,9 @@ TEST(Mp4Analysis, ATargetChangesNothingOnlyWhereTheMovieShowsItToo) {
 }
 
 TEST(Mp4Analysis, Refusals) {
-  Mp4Track hevc = HdTrack(14);
-  hevc.entry = "hvc1";
-  hevc.configuration_box = "hvcC";
+  Mp4Track vvc = HdTrack(14);  // H.266: another codec of NAL units, not converted
+  vvc.entry = "vvc1";
+  vvc.configuration_box = "vvcC";
   Mp4Track encrypted = HdTrack(14);
   encrypted.entry = "encv";
   Mp4Track no_aspect = HdTrack(14);
@@ -130,7 +130,7 @@ TEST(Mp4Analysis, Refusals) {
     AnalysisStatus status;
   };
   const Case cases[] = {
-      {"HEVC", BuildMp4({hevc}).bytes, AnalysisStatus::kNoMpegVideo},
+      {"VVC", BuildMp4({vvc}).bytes, AnalysisStatus::kNoMpegVideo},
       {"encrypted", BuildMp4({encrypted}).bytes, AnalysisStatus::kScrambled},
       {"an SPS without aspect fields", BuildMp4({no_aspect}).bytes, AnalysisStatus::kNoAspectInfo},
       {"no SPS", BuildMp4({no_sps}).bytes, AnalysisStatus::kNoParameterSet},
@@ -146,7 +146,7 @@ TEST(Mp4Analysis, Refusals) {
   EXPECT_EQ(a.analysis.stream_kind, "MP4");
   EXPECT_EQ(a.analysis.damaged_unit, "trak");
   EXPECT_EQ(a.analysis.damaged_position, static_cast<uint64_t>(at - damaged.begin()));
-  EXPECT_EQ(Analyse(BuildMp4({hevc}).bytes).analysis.other_codec, CodecId::kHevc);
+  EXPECT_EQ(Analyse(BuildMp4({vvc}).bytes).analysis.other_codec, CodecId::kVvc);
 }
 
 }  // namespace

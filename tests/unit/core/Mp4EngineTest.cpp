@@ -12,9 +12,12 @@
 
 #include "core/Engine.h"
 #include "core/avc/SequenceParameterSet.h"
+#include "core/hevc/ConfigurationRecord.h"
+#include "core/hevc/SequenceParameterSet.h"
 #include "core/undo/Restore.h"
 #include "core/undo/SideFiles.h"
 #include "tests/support/AvcBuilder.h"
+#include "tests/support/HevcBuilder.h"
 #include "tests/support/Mp4Builder.h"
 #include "tests/unit/core/EngineTestSupport.h"
 
@@ -346,6 +349,62 @@ TEST_F(Mp4EngineTest, TheMovieFieldsFollowTheStreamsAndOnlyAWholeWalk) {
 
 // MPEG-2 video in a QuickTime movie: the sequence headers inside the samples and the one the
 // sample entry keeps (glbl) take the target; the pixel aspect follows the display aspect.
+// HEVC (hvc1): the configuration record's SPS (among its VPS and PPS arrays) and those the samples
+// repeat take the target beside the movie's fields; another layer's SPS stays.
+TEST_F(Mp4EngineTest, ConvertsHevcVideo) {
+  HevcSpsFields fields;
+  fields.pic_width_in_luma_samples = 1440;
+  fields.pic_height_in_luma_samples = 1088;
+  fields.conformance_window = HevcSpsFields::Window{0, 0, 0, 4};
+  fields.aspect_ratio_idc = 14;
+  const Bytes sps = HevcSpsNal(fields);
+  const Bytes layer_sps = HevcNal(33, HevcSpsRbsp(fields), 1);
+  Mp4Track track;
+  track.entry = "hvc1";
+  track.configuration_box = "hvcC";
+  track.width = 1440;
+  track.height = 1080;
+  track.pasp = {{4, 3}};
+  track.display_width = 1920 * kOne;
+  track.configuration = HevcConfigurationRecord({HevcVps(), sps, HevcPps()}, 4);
+  track.samples = {LengthPrefixed({HevcAccessUnitDelimiter(), sps, HevcSliceNal(120, 1)}),
+                   LengthPrefixed({layer_sps, HevcSliceNal(80, 2)}),
+                   LengthPrefixed({sps, HevcSliceNal(90, 3)})};
+  const Mp4File built = BuildMp4({track});
+  const Mp4Places& places = built.tracks[0];
+  const size_t record_offset = hevc::ReadConfigurationRecord(track.configuration).sps.at(0).offset;
+  const SpsPlace ours[] = {
+      {places.configuration + record_offset, sps.size()},
+      {places.samples[0] + 4 + HevcAccessUnitDelimiter().size() + 4, sps.size()},
+      {places.samples[2] + 4, sps.size()}};
+  const SpsPlace layer{places.samples[1] + 4, layer_sps.size()};
+  const auto aspect_at = [](const Bytes& file, const SpsPlace& place) {
+    const Bytes nal(file.begin() + static_cast<ptrdiff_t>(place.position),
+                    file.begin() + static_cast<ptrdiff_t>(place.position + place.size));
+    const std::vector<uint64_t> positions(nal.size(), 0);
+    const auto reading = hevc::ReadSps({nal, positions, false});
+    return reading ? static_cast<int>(reading->sps.aspect_ratio_idc) : -1;
+  };
+  const Outcome outcome = Convert(built.bytes, 1);
+  ASSERT_EQ(outcome.rc, RC_BACKUP_CREATED);
+  for (const SpsPlace& place : ours) {
+    EXPECT_EQ(aspect_at(outcome.video, place), 1) << "SPS at " << place.position;
+  }
+  EXPECT_TRUE(std::equal(layer_sps.begin(), layer_sps.end(),
+                         outcome.video.begin() + static_cast<ptrdiff_t>(layer.position)));
+  EXPECT_EQ(WordAt(outcome.video, places.pasp), 1u);
+  EXPECT_EQ(WordAt(outcome.video, places.pasp + 4), 1u);
+  EXPECT_EQ(WordAt(outcome.video, places.display_width), 1440 * kOne);
+  ASSERT_TRUE(outcome.backup.has_value());
+  const std::vector<uint64_t> listed = ListedPositions(*outcome.backup);
+  for (const uint64_t changed : ChangedPositions(built.bytes, outcome.video)) {
+    EXPECT_TRUE(std::binary_search(listed.begin(), listed.end(), changed))
+        << "byte " << changed << " changed without its line";
+  }
+  ASSERT_EQ(RestoreFile(video_path_).status, RestoreStatus::kRestored);
+  EXPECT_EQ(FirstDifference(built.bytes, ReadFile(video_path_)), "equal");
+}
+
 TEST_F(Mp4EngineTest, ConvertsMpeg2VideoInAQuickTimeMovie) {
   // 16:9 at 25 Hz, and a sequence extension (MPEG-2).
   const Bytes header = Concat({SequenceHeader(720, 576, 3, 3),
