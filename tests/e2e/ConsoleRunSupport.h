@@ -63,8 +63,8 @@ inline std::string MaskConsoleProgress(const std::string& text) {
   return std::regex_replace(text, progress, "<progress>\r");
 }
 
-// The same for the video of SPS (H.264, HEVC) in any container: under -l each report carries its SPS's
-// list line.
+// The same for the video of SPS (H.264, HEVC) in any container: under -l each report carries its
+// SPS's list line.
 inline std::string MaskSpsProgress(const std::string& text) {
   static const std::regex progress(
       "処理中\\((100|[1-9]?[0-9])%\\) (経過/残り時間 [0-9]+:[0-9]{2}/約[0-9]+(分|秒))?"
