@@ -82,9 +82,10 @@ Movie HdMovie(const Mp4Layout& layout, Mp4Track track = {}) {
   const size_t after_delimiter = 4 + AccessUnitDelimiter().size() + 4;
   for (const auto& [sample, ours] : units) {
     const Bytes& bytes = track.samples[sample];
-    const size_t size = static_cast<size_t>(bytes[after_delimiter - 4]) << 24 |
-                        bytes[after_delimiter - 3] << 16 | bytes[after_delimiter - 2] << 8 |
-                        bytes[after_delimiter - 1];
+    size_t size = 0;
+    for (size_t k = after_delimiter - 4; k < after_delimiter; ++k) {
+      size = size << 8 | bytes[k];
+    }
     (ours ? movie.sps : movie.other).push_back({places.samples[sample] + after_delimiter, size});
   }
   return movie;
@@ -103,8 +104,11 @@ int AspectAt(const Bytes& file, const SpsPlace& place) {
 }
 
 uint32_t WordAt(const Bytes& file, uint64_t position) {
-  return static_cast<uint32_t>(file[position]) << 24 | file[position + 1] << 16 |
-         file[position + 2] << 8 | file[position + 3];
+  uint32_t word = 0;
+  for (uint64_t k = position; k < position + 4; ++k) {
+    word = word << 8 | file[k];
+  }
+  return word;
 }
 
 // The positions a backup file lists (its lines after the first, first field), and whether every
