@@ -334,18 +334,32 @@ int32_t LastAspectCode(const FileAnalysis& analysis) {
   return LastCodeOf(analysis.video.scheme);
 }
 
-std::optional<AspectDisagreement> ContainerDisagreement(const FileAnalysis& analysis) {
-  const VideoDescription& video = analysis.video;
-  if (!analysis.container_aspect.known() || video.height == 0) {
+namespace {
+
+// The display aspect a sample aspect gives the analysed picture, named.
+std::string ShownAspectName(const VideoDescription& video, Ratio sample) {
+  return nal::DisplayAspectName(video.width * sample.value() / video.height);
+}
+
+}  // namespace
+
+std::optional<std::string> ContainerAspectName(const FileAnalysis& analysis) {
+  if (!analysis.container_aspect.known() || analysis.video.height == 0) {
     return std::nullopt;
   }
+  return ShownAspectName(analysis.video, analysis.container_aspect);
+}
+
+std::optional<AspectDisagreement> ContainerDisagreement(const FileAnalysis& analysis) {
+  const std::optional<std::string> container = ContainerAspectName(analysis);
+  if (!container) {
+    return std::nullopt;
+  }
+  const VideoDescription& video = analysis.video;
   const auto code = static_cast<size_t>(video.current_aspect);
   const Ratio stream = code < analysis.code_aspects.size() ? analysis.code_aspects[code] : Ratio{};
-  const auto name = [&video](Ratio sample) {
-    return nal::DisplayAspectName(video.width * sample.value() / video.height);
-  };
   // Shapes of one name (16:9 by MPEG-2's code, 16:11 samples of 720 x 576) do not disagree.
-  AspectDisagreement names{stream.known() ? name(stream) : "?", name(analysis.container_aspect)};
+  AspectDisagreement names{stream.known() ? ShownAspectName(video, stream) : "?", *container};
   if (names.stream == names.container) {
     return std::nullopt;
   }

@@ -122,6 +122,10 @@ CodecId FailureCodec(AnalysisStatus status, const FileAnalysis& analysis);
 // The highest code the file's aspect field takes: 15 (MPEG), 16 (table E-1).
 int32_t LastAspectCode(const FileAnalysis& analysis);
 
+// The display aspect a container shows its video at where it declares one (the sample aspect it
+// declares on the stream's picture), named "4:3", "16:9" or as a ratio to 1 ("1.85:1").
+std::optional<std::string> ContainerAspectName(const FileAnalysis& analysis);
+
 // Where the container declares another aspect than the stream's first declaration (players show
 // the container's): the display aspects of the two, named "4:3", "16:9" or as a ratio to 1
 // ("1.85:1"); the stream's "?" where it declares none.

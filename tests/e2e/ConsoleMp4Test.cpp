@@ -16,6 +16,7 @@
 
 #include "tests/e2e/ConsoleRunSupport.h"
 #include "tests/e2e/MediaReaders.h"
+#include "tests/support/JsonReader.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Tools.h"
 
@@ -191,6 +192,42 @@ TEST_F(ConsoleMp4, RefusesADamagedMovie) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
                           std::filesystem::directory_iterator()),
             1);
+}
+
+// --info --json names the movie's kind and codec, the stream's aspect and the one the movie shows
+// (FFprobe's display aspect, the container's taken first), also where the two disagree.
+TEST_F(ConsoleMp4, JsonNamesTheAspectTheMovieShows) {
+  struct Case {
+    const char* sample;
+    const char* name;
+    const char* kind;
+    const char* codec;
+    int aspect;
+  };
+  const Case cases[] = {
+      {"mp4_hdv_43.mp4", "a.mp4", "MP4", "H.264", 14},
+      {"mp4_hdv_sps11.mp4", "b.mp4", "MP4", "H.264", 1},
+      {"mov_mpeg2_169.mov", "c.mov", "MOV", "MPEG-2", 3},
+  };
+  std::vector<std::string> args = {"--info", "--json"};
+  for (const Case& c : cases) {
+    args.push_back(Copy(c.sample, c.name));
+  }
+  const ProcessResult run = RunQuadrelcmd(args);
+  EXPECT_EQ(run.exit_code, 0);
+  const std::vector<JsonValue> lines = ParseJsonLines(run.output);
+  ASSERT_EQ(lines.size(), std::size(cases) + 1) << run.output;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.sample);
+    const JsonValue& file = lines[i];
+    EXPECT_EQ(file["kind"].text(), c.kind);
+    EXPECT_EQ(file["codec"].text(), c.codec);
+    EXPECT_EQ(file["aspect"]["code"].integer(), c.aspect);
+    std::string shown = Probed(dir_.File(c.name), "stream=display_aspect_ratio");
+    shown.erase(shown.find_last_not_of(',') + 1);  // a field of side data after it, empty
+    EXPECT_EQ(file["container_aspect"].text(), shown);
+  }
 }
 
 }  // namespace
