@@ -74,8 +74,7 @@ std::string TitleSetFailure(const dvd::TitleSetAnalysis& analysis) {
                   static_cast<int>(analysis.open_failures)) +
            OpenFailureReason(analysis.open_error);
   }
-  return AnalysisFailureMessage(analysis.status, name,
-                                FailureCodec(analysis.status, analysis.stream));
+  return AnalysisFailureMessage(analysis.status, name, analysis.stream);
 }
 
 RowTexts TitleSetRow(const dvd::TitleSet& set, const dvd::TitleSetAnalysis& analysis) {
@@ -214,8 +213,10 @@ std::string PerformDiscRowJob(const RowJob& job, EngineHooks& hooks, uint32_t he
     return Translate(text::kAborted);
   }
   if (result.rc < 0) {
-    return Format(text::kDiscFileFailed, SplitPath(result.failed_path).file_name.c_str(),
-                  EngineResultText(result.rc, result.fail_position, CodecId::kNone, result.backup_path).c_str());
+    return Format(
+        text::kDiscFileFailed, SplitPath(result.failed_path).file_name.c_str(),
+        EngineResultText(result.rc, result.fail_position, CodecId::kNone, result.backup_path)
+            .c_str());
   }
   return EngineResultText(result.rc, 0);
 }

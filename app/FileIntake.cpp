@@ -19,8 +19,8 @@ constexpr std::string_view kSeparators =
 }  // namespace
 
 std::string AnalysisFailureMessage(AnalysisStatus status, const std::string& file_name,
-                                   CodecId codec) {
-  const char* codec_name = CodecName(codec);
+                                   const FileAnalysis& analysis) {
+  const char* codec_name = CodecName(FailureCodec(status, analysis));
   switch (status) {
     case AnalysisStatus::kOk:
       break;
@@ -51,6 +51,10 @@ std::string AnalysisFailureMessage(AnalysisStatus status, const std::string& fil
                     codec_name != nullptr ? codec_name : "");
     case AnalysisStatus::kScrambled:
       return Format(Translate(text::kScrambled).c_str(), file_name.c_str());
+    case AnalysisStatus::kDamaged:
+      return Format(Translate(text::kDamaged).c_str(), file_name.c_str(),
+                    analysis.stream_kind.c_str(), analysis.damaged_unit.c_str(),
+                    static_cast<unsigned long long>(analysis.damaged_position));
   }
   return {};
 }
@@ -72,6 +76,14 @@ RowTexts RowFromAnalysis(const PathParts& parts, const FileAnalysis& analysis) {
   row[kColumnSourceAspect] = AspectText(analysis, analysis.current_aspect);
   row[kColumnTargetAspect] = target;
   row[kColumnInformation] = InformationLine(analysis, /*with_version=*/false);
+  if (const auto disagreement = ContainerDisagreement(analysis)) {
+    const Message words = analysis.video.scheme == AspectScheme::kTableE1
+                              ? text::kDisagreeingSps
+                              : text::kDisagreeingHeader;
+    row[kColumnInformation] =
+        Format(Translate(words).c_str(), disagreement->stream.c_str(),
+               disagreement->container.c_str(), row[kColumnInformation].c_str());
+  }
   row[kColumnStream] = analysis.stream_kind;
   return row;
 }
@@ -130,8 +142,7 @@ IntakeResult FinishIntake(OpenResult& opened, const std::string& path) {
   const AnalysisStatus status = AnalyzeFile(opened.file, analysis);
   opened.file.Close();
   if (status != AnalysisStatus::kOk) {
-    result.message =
-        AnalysisFailureMessage(status, parts.file_name, FailureCodec(status, analysis));
+    result.message = AnalysisFailureMessage(status, parts.file_name, analysis);
     return result;
   }
   result.listed = true;

@@ -62,6 +62,16 @@ inline constexpr Message kNoAutomaticTarget =
 inline constexpr Message kScrambled =
     QUADREL_MESSAGE("FileIntake", "%sは、ビデオがスクランブルされています");
 inline constexpr Message kWillConvert = QUADREL_MESSAGE("FileIntake", "%sに変換します(%d)");
+// A container whose structure is damaged: the file's name, the container's kind ("MP4"), the box
+// and its position.
+inline constexpr Message kDamaged =
+    QUADREL_MESSAGE("FileIntake", "%sは、%sの構造が壊れています(%s 位置%llu)");
+// The information cell of a file whose container declares another aspect than the stream
+// (players show the container's): the stream's display aspect, the container's, then the
+// information line.
+inline constexpr Message kDisagreeingSps = QUADREL_MESSAGE("FileIntake", "SPS %s / コンテナ %s %s");
+inline constexpr Message kDisagreeingHeader =
+    QUADREL_MESSAGE("FileIntake", "シーケンスヘッダー %s / コンテナ %s %s");
 
 // DVD-Video folders: a row per title set.
 // The information cell: the title attributes' aspect, then the information line.
@@ -123,10 +133,11 @@ struct IntakeResult {
   std::string message;  // when not listed: the message box text
 };
 
-// The message box text for an analysis of `file_name` that did not succeed; `codec` is the codec
-// the failure names (FailureCodec).
+// The message box text for an analysis of `file_name` that did not succeed, with what `analysis`
+// says of it (the codec the failure names, FailureCodec; where a container's structure is
+// damaged).
 std::string AnalysisFailureMessage(AnalysisStatus status, const std::string& file_name,
-                                   CodecId codec = CodecId::kNone);
+                                   const FileAnalysis& analysis);
 
 // Finishes taking in `path` after OpenWithRetry: analyses the opened file and closes it, and
 // gives the row or the message. A file that was not opened gives the open message with its reason.

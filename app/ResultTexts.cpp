@@ -51,6 +51,8 @@ std::string EngineResultText(int32_t rc, uint64_t fail_position, CodecId codec,
       return naming(text::kNotABackupFile);
     case RC_BACKUP_OTHER_VIDEO:
       return naming(text::kBackupOtherVideo);
+    case RC_DAMAGED_STRUCTURE:
+      return Translate(text::kDamagedStructure);
     default:
       return Format(Translate(text::kErrorEnd).c_str(), static_cast<int>(rc));
   }

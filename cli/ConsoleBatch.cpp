@@ -78,6 +78,7 @@ bool RecognisedByContent(const std::string& path) {
     case AnalysisStatus::kOk:
     case AnalysisStatus::kNoMpegVideo:  // a transport stream with video of another kind
     case AnalysisStatus::kScrambled:
+    case AnalysisStatus::kDamaged:       // a movie whose boxes do not hold together
     case AnalysisStatus::kNoAspectInfo:  // H.264 that cannot be changed
     case AnalysisStatus::kHeadBuffer:
     case AnalysisStatus::kTailBuffer:

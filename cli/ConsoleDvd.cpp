@@ -122,8 +122,7 @@ std::optional<int> PrintTitleSet(Console& console, const TitleSet& set,
     return kExitFailed;
   }
   if (!analysis.ok()) {
-    const AnalysisFailure failure =
-        DescribeAnalysisFailure(analysis.status, FailureCodec(analysis.status, analysis.stream));
+    const AnalysisFailure failure = DescribeAnalysisFailure(analysis.status, analysis.stream);
     console.Print(FileNameOf(analysis.file) + "\n");
     record.status = failure.status;
     record.message = FileNameOf(analysis.file) + "\n" + Trimmed(failure.text);

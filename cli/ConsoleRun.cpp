@@ -98,16 +98,19 @@ std::string EngineFailureText(int32_t result, CodecId codec, const std::string& 
       return naming(text::kNotABackupFile);
     case RC_BACKUP_OTHER_VIDEO:
       return naming(text::kBackupOtherVideo);
+    case RC_DAMAGED_STRUCTURE:
+      return words(text::kEngineDamaged);
     default:
       return Format(Translate(text::kErrorEnd), result);
   }
 }
 
 // Whether an engine failure says that the stream cannot be handled (an SPS that cannot take the
-// target in place): nothing was created or changed.
+// target in place, a container whose structure is damaged): nothing was created or changed.
 bool CannotHandle(int32_t result) {
   return result == RC_NO_ASPECT_INFO || result == RC_EXTENDED_SAR ||
-         result == RC_EMULATION_PREVENTION || result == RC_TARGET_RANGE;
+         result == RC_EMULATION_PREVENTION || result == RC_TARGET_RANGE ||
+         result == RC_DAMAGED_STRUCTURE;
 }
 
 Message ConvertedText(int32_t result) {
@@ -163,7 +166,8 @@ int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t head
   return CannotHandle(result) ? kExitNotMpeg : kExitFailed;
 }
 
-AnalysisFailure DescribeAnalysisFailure(AnalysisStatus status, CodecId codec) {
+AnalysisFailure DescribeAnalysisFailure(AnalysisStatus status, const FileAnalysis& analysis) {
+  const CodecId codec = FailureCodec(status, analysis);
   const auto failed = [](std::string words) {
     return AnalysisFailure{std::move(words), false, kExitFailed, ItemStatus::kFailed};
   };
@@ -200,6 +204,11 @@ AnalysisFailure DescribeAnalysisFailure(AnalysisStatus status, CodecId codec) {
       return unsupported(Format(Translate(text::kNoAspectInfo), CodecText(codec)), true);
     case AnalysisStatus::kScrambled:
       return unsupported(Translate(text::kScrambled), false);
+    case AnalysisStatus::kDamaged:
+      return unsupported(Format(Translate(text::kDamaged), analysis.stream_kind.c_str(),
+                                analysis.damaged_unit.c_str(),
+                                static_cast<unsigned long long>(analysis.damaged_position)),
+                         false);
     case AnalysisStatus::kOk:
       break;
   }
@@ -248,6 +257,13 @@ std::optional<std::pair<int, ItemStatus>> SettleTarget(const FileAnalysis& analy
                                                        std::string& message) {
   console.Print(Format(Translate(text::kSourceAspect),
                        AspectText(analysis, analysis.current_aspect).c_str()));
+  if (const auto disagreement = ContainerDisagreement(analysis)) {
+    const Message words = analysis.video.scheme == AspectScheme::kTableE1
+                              ? text::kAspectsDisagreeSps
+                              : text::kAspectsDisagreeHeader;
+    console.Print(
+        Format(Translate(words), disagreement->stream.c_str(), disagreement->container.c_str()));
+  }
   target = analysis.automatic_target;
   if (!settings.aspect_option.empty()) {
     const int number = AspectNumber(settings.aspect_option);
@@ -276,7 +292,7 @@ std::optional<std::pair<int, ItemStatus>> SettleTarget(const FileAnalysis& analy
     return std::pair{kExitSameAspect, ItemStatus::kNoTarget};
   }
   console.Print(Format(Translate(text::kTargetAspect), AspectText(analysis, target).c_str()));
-  if (target == analysis.current_aspect && !settings.info) {
+  if (TargetChangesNothing(analysis, target) && !settings.info) {
     message = Translate(text::kSameAspect);
     console.Print(message);
     return std::pair{kExitSameAspect, ItemStatus::kAtTarget};
@@ -321,7 +337,7 @@ int RunOpened(OpenResult& opened, const std::string& path, const RunSettings& se
   analysis.open_failures = opened.open_failures;
   const AnalysisStatus status = AnalyzeFile(opened.file, analysis);
   if (status != AnalysisStatus::kOk) {
-    const AnalysisFailure failure = DescribeAnalysisFailure(status, FailureCodec(status, analysis));
+    const AnalysisFailure failure = DescribeAnalysisFailure(status, analysis);
     record.status = failure.status;
     record.message = Trimmed(failure.text);
     return ReportAnalysisFailure(console, failure);

@@ -80,15 +80,15 @@ int PrintOutcome(Console& console, int32_t result, bool list_mode, uint64_t head
                  CodecId codec = CodecId::kNone);
 
 // Why an analysis did not succeed, as printed: the text (`line`: with a line feed of its own
-// after it), the exit code and the status it stands for (`codec`: the codec the failure names,
-// FailureCodec).
+// after it), the exit code and the status it stands for, with what `analysis` says of it (the
+// codec the failure names, FailureCodec; where a container's structure is damaged).
 struct AnalysisFailure {
   std::string text;
   bool line = false;
   int exit_code = 0;
   ItemStatus status = ItemStatus::kFailed;
 };
-AnalysisFailure DescribeAnalysisFailure(AnalysisStatus status, CodecId codec = CodecId::kNone);
+AnalysisFailure DescribeAnalysisFailure(AnalysisStatus status, const FileAnalysis& analysis);
 // Prints it; returns the exit code.
 int ReportAnalysisFailure(Console& console, const AnalysisFailure& failure);
 

@@ -64,7 +64,7 @@ inline constexpr Message kExitCodes =
        "4 変換先アスペクトが変換元と同じです(H.264、HEVCで自動の変換先がない場合も)\n"
        "5 MPEGではありません、シーケンスヘッダーが見つかりません、\n"
        "  TSにMPEG-1/MPEG-2/H.264/HEVCのビデオがありません、\n"
-       "  またはH.264、HEVCのSPSがその場で変換できません\n"
+       "  H.264、HEVCのSPSがその場で変換できません、またはMP4/MOVの構造が壊れています\n"
        "6 オープン・解析・変換のエラー、または復元できません\n");
 inline constexpr Message kOpenFailureHelp =
     N_("\nファイルを読み書きできない場合(終了コード6)\n"
@@ -80,6 +80,8 @@ inline constexpr Message kFormats = N_(
     "トランスポートストリーム(TS 188/204バイト、M2TS 192バイト)\n"
     "H.264、HEVC: ビデオストリーム(.264 .265など)、TS/M2TS。-onnのnnはaspect_ratio_idc(0～16)、\n"
     "自動では4:3と16:9を相互変換(例 1440x1080: 14<-->1、720x480: 3<-->5、720x576: 2<-->4)\n"
+    "MP4/MOV(.mp4 .m4v .mov .3gpなど): H.264、HEVCとMPEG-2。SPS(またはシーケンスヘッダー)と\n"
+    "pasp・tkhd・taptの値を変換(表示されるアスペクトが自動の変換元)\n"
     "※TS/M2TSでは-rは不要です(同期が失われた所では常に次の同期から続けます)\n\n");
 inline constexpr Message kUnknownOption = N_("エラー:%s は不明なオプションです\n");
 inline constexpr Message kUnknownCharset = N_("エラー:文字コード %s は使用できません(%s)\n");
@@ -156,6 +158,14 @@ inline constexpr Message kEngineExtendedSar =
     N_("Extended_SAR(255)のシーケンスパラメータセットは、その場では変換できません");
 inline constexpr Message kEngineEmulationPrevention =
     N_("エミュレーション防止バイトが変わるため、その場では変換できません");
+// A container that declares another aspect than the stream (players show the container's): the
+// stream's display aspect, then the container's ("4:3", "16:9").
+inline constexpr Message kAspectsDisagreeSps = N_("アスペクトの不一致:SPS %s / コンテナ %s\n");
+inline constexpr Message kAspectsDisagreeHeader =
+    N_("アスペクトの不一致:シーケンスヘッダー %s / コンテナ %s\n");
+// A container whose structure is damaged: its kind ("MP4"), the box and its position.
+inline constexpr Message kDamaged = N_("%sの構造が壊れています(%s 位置%llu)\n");
+inline constexpr Message kEngineDamaged = N_("コンテナの構造が壊れています");
 inline constexpr Message kHeadersLeft =
     N_("変換できないシーケンスパラメータセットがあります(%llu個、そのままです)\n");
 // The progress line at each matched header (the engine formats them): the percent done, then

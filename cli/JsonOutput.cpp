@@ -57,7 +57,7 @@ void AddStream(JsonObject& object, const std::optional<FileAnalysis>& analysis,
                std::optional<int32_t> target) {
   if (!analysis) {
     for (const char* key : {"kind", "codec", "width", "height", "frame_rate", "bit_rate",
-                            "duration", "size", "aspect", "target"}) {
+                            "duration", "size", "aspect", "container_aspect", "target"}) {
       object.Null(key);
     }
     return;
@@ -73,7 +73,8 @@ void AddStream(JsonObject& object, const std::optional<FileAnalysis>& analysis,
       .UnsignedOrNull("bit_rate", video.bit_rate)
       .Decimal("duration", seconds > 0 ? std::optional<double>(seconds) : std::nullopt)
       .Unsigned("size", a.file_size)
-      .Raw("aspect", AspectJson(a, a.current_aspect));
+      .Raw("aspect", AspectJson(a, a.current_aspect))
+      .TextOrNull("container_aspect", ContainerAspectName(a).value_or(""));
   if (target) {
     object.Raw("target", AspectJson(a, *target));
   } else {

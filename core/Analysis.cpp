@@ -143,6 +143,27 @@ AnalysisStatus AnalyzeByteStreamFile(ByteSource& source, FileAnalysis& analysis)
   return TakeByteStream(*video, codec, analysis);
 }
 
+// What a container says of its video besides the stream: its timing, and the aspect it declares
+// (which players show before the stream's, so the automatic target follows it).
+void TakeContainerFacts(const ContainerFile& file, const VideoStream& stream,
+                        VideoDescription& video, FileAnalysis& analysis) {
+  const ContainerTiming timing = file.timing();
+  if (timing.frames_per_second) {
+    video.frame_rate = FormatRate(*timing.frames_per_second);
+    video.frames_per_second = timing.frames_per_second;
+  }
+  if (timing.bit_rate) {
+    video.bit_rate = timing.bit_rate;
+  }
+  analysis.container_aspect = file.DeclaredSampleAspect(video.width, video.height);
+  if (analysis.container_aspect.known()) {
+    video.automatic = stream.AutomaticFor(analysis.container_aspect);
+    for (int32_t code = 0; code <= LastCodeOf(video.scheme); ++code) {
+      analysis.code_aspects.push_back(stream.SampleAspectOf(code));
+    }
+  }
+}
+
 // A file of a container told by its own structure.
 AnalysisStatus AnalyzeContainerFile(ContainerFile& file, ByteSource& source,
                                     FileAnalysis& analysis) {
@@ -155,8 +176,18 @@ AnalysisStatus AnalyzeContainerFile(ContainerFile& file, ByteSource& source,
         return read.scrambled ? AnalysisStatus::kScrambled
                               : NoStart(*read.video, read.track.codec, analysis);
       }
+      if (read.track.encrypted) {
+        return AnalysisStatus::kScrambled;  // encrypted video, and no other to convert
+      }
       analysis.other_codec = read.track.other_codec;
       return AnalysisStatus::kNoMpegVideo;
+    case Found::kDamaged: {
+      const StructureDamage damage = file.damage();
+      analysis.stream_kind = file.kind_name();
+      analysis.damaged_unit = damage.unit;
+      analysis.damaged_position = damage.position;
+      return AnalysisStatus::kDamaged;
+    }
     case Found::kReadFailed:
       return AnalysisStatus::kHeadEmpty;
   }
@@ -167,7 +198,9 @@ AnalysisStatus AnalyzeContainerFile(ContainerFile& file, ByteSource& source,
   }
   analysis.probe.info.scr_duration = seconds;
   analysis.stream_kind = file.kind_name();
-  return TakeVideo(read.video->Describe(), analysis);
+  VideoDescription video = read.video->Describe();
+  TakeContainerFacts(file, *read.video, video, analysis);
+  return TakeVideo(video, analysis);
 }
 
 // The analysis of a file that does not begin 00 00 01: a file of a container told by its own
@@ -269,7 +302,7 @@ AnalysisStatus AnalyzeFile(File& file, FileAnalysis& analysis) {
   ScanStartCodes(head.get(), tail.get(), analysis.probe);
   DeriveStreamInfo(head.get(), tail.get(), analysis.probe);
 
-  if (probe.prefix_missing != 0) {
+  if (probe.prefix_missing != 0 || BeginsAsContainerFile({head.get(), head_read})) {
     // The probe's buffers go first: the transport stream's read buffer takes their place.
     head.reset();
     tail.reset();
@@ -299,6 +332,47 @@ CodecId FailureCodec(AnalysisStatus status, const FileAnalysis& analysis) {
 
 int32_t LastAspectCode(const FileAnalysis& analysis) {
   return LastCodeOf(analysis.video.scheme);
+}
+
+namespace {
+
+// The display aspect a sample aspect gives the analysed picture, named.
+std::string ShownAspectName(const VideoDescription& video, Ratio sample) {
+  return nal::DisplayAspectName(video.width * sample.value() / video.height);
+}
+
+}  // namespace
+
+std::optional<std::string> ContainerAspectName(const FileAnalysis& analysis) {
+  if (!analysis.container_aspect.known() || analysis.video.height == 0) {
+    return std::nullopt;
+  }
+  return ShownAspectName(analysis.video, analysis.container_aspect);
+}
+
+std::optional<AspectDisagreement> ContainerDisagreement(const FileAnalysis& analysis) {
+  const std::optional<std::string> container = ContainerAspectName(analysis);
+  if (!container) {
+    return std::nullopt;
+  }
+  const VideoDescription& video = analysis.video;
+  const auto code = static_cast<size_t>(video.current_aspect);
+  const Ratio stream = code < analysis.code_aspects.size() ? analysis.code_aspects[code] : Ratio{};
+  // Shapes of one name (16:9 by MPEG-2's code, 16:11 samples of 720 x 576) do not disagree.
+  AspectDisagreement names{stream.known() ? ShownAspectName(video, stream) : "?", *container};
+  if (names.stream == names.container) {
+    return std::nullopt;
+  }
+  return names;
+}
+
+bool TargetChangesNothing(const FileAnalysis& analysis, int32_t target) {
+  if (target != analysis.current_aspect || !analysis.container_aspect.known()) {
+    return target == analysis.current_aspect;
+  }
+  const auto code = static_cast<size_t>(target);
+  const Ratio wanted = code < analysis.code_aspects.size() ? analysis.code_aspects[code] : Ratio{};
+  return !wanted.known() || NearlyEqual(wanted, analysis.container_aspect);
 }
 
 std::string AspectText(const FileAnalysis& analysis, int32_t code) {

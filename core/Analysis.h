@@ -12,6 +12,7 @@
 #include "core/io/File.h"
 #include "core/io/FileError.h"
 #include "core/media/Codec.h"
+#include "core/media/Ratio.h"
 #include "core/media/VideoCodec.h"
 #include "core/mpeg/CodeTables.h"
 
@@ -59,6 +60,8 @@ enum class AnalysisStatus {
   kNoParameterSet,    // video of parameter sets without a whole one that reads, in its first MiB
                       // (TS: 4 MiB); video.codec names its codec
   kNoAspectInfo,      // video whose first parameter set declares no aspect: it cannot be changed
+  kDamaged,           // a container whose structure is damaged (damaged_unit, damaged_position):
+                      // a box that runs past its parent or the file; nothing may change
 };
 
 struct FileAnalysis {
@@ -79,6 +82,15 @@ struct FileAnalysis {
   // kNoMpegVideo: the codec of the first video of another kind the maps list (MPEG-4, VC-1, VVC,
   // ...; CodecName names it), or kNone.
   CodecId other_codec = CodecId::kNone;
+  // A container that declares the video's aspect itself, which players show before the stream's
+  // (an MP4 pixel-aspect box or track display width): the sample aspect it declares (0:0: none),
+  // and the sample aspect each aspect code gives the stream's picture (by code, 0 to
+  // LastAspectCode; filled only where the container declares one).
+  Ratio container_aspect;
+  std::vector<Ratio> code_aspects;
+  // kDamaged: the unit of the container's structure that is damaged ("trak") and its position.
+  std::string damaged_unit;
+  uint64_t damaged_position = 0;
 };
 
 // Analyses the open file, which stays open on every path. Clears `analysis` but keeps
@@ -109,6 +121,24 @@ CodecId FailureCodec(AnalysisStatus status, const FileAnalysis& analysis);
 
 // The highest code the file's aspect field takes: 15 (MPEG), 16 (table E-1).
 int32_t LastAspectCode(const FileAnalysis& analysis);
+
+// The display aspect a container shows its video at where it declares one (the sample aspect it
+// declares on the stream's picture), named "4:3", "16:9" or as a ratio to 1 ("1.85:1").
+std::optional<std::string> ContainerAspectName(const FileAnalysis& analysis);
+
+// Where the container declares another aspect than the stream's first declaration (players show
+// the container's): the display aspects of the two, named "4:3", "16:9" or as a ratio to 1
+// ("1.85:1"); the stream's "?" where it declares none.
+struct AspectDisagreement {
+  std::string stream;
+  std::string container;
+};
+std::optional<AspectDisagreement> ContainerDisagreement(const FileAnalysis& analysis);
+
+// Whether a conversion to `target` would change nothing: the stream declares it already, and a
+// container that declares the aspect itself shows the target's already (or the target names no
+// sample aspect, which leaves the container's as it is).
+bool TargetChangesNothing(const FileAnalysis& analysis, int32_t target);
 
 // The name of aspect code `code` (0 to LastAspectCode) for the file: the MPEG version's aspect
 // name table, or for table E-1 the display aspect it gives the picture with the sample aspect's

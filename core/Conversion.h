@@ -12,6 +12,7 @@
 
 #include "core/ChangeWriter.h"
 #include "core/Engine.h"
+#include "core/container/ContainerFile.h"
 #include "core/container/Walker.h"
 #include "core/io/ByteSource.h"
 #include "core/io/File.h"
@@ -43,6 +44,9 @@ private:
   // Checks the file found at the backup file's name and goes on recording in it when it is this
   // video's (ExistingBackupFile): kGoOn, or the RC_ code that refuses the conversion.
   int32_t ContinueBackupFile(const std::string& backup_path);
+  // After a walk to the end: the container's own aspect fields changed (recorded first) or
+  // listed. False when that failed (match_failure_ says why).
+  bool TakeContainerFields();
   // The RC_ code of a walk's end.
   int32_t WalkOutcome(const WalkResult& walk);
   // Writes what was collected, syncs, closes the side files and settles the result.
@@ -68,8 +72,10 @@ private:
   const bool area_search_;
 
   ByteSource source_;
-  std::unique_ptr<ContainerWalker> walker_;
+  // The walker reads through the container file and asks the stream: it goes first.
+  std::unique_ptr<ContainerFile> file_;  // none for the files that are no such container
   std::unique_ptr<VideoStream> stream_;
+  std::unique_ptr<ContainerWalker> walker_;
   uint64_t headers_left_ = 0;    // finds of the stream left as they were
   uint64_t headers_listed_ = 0;  // listing: the finds listed
   bool stop_requested_ = false;  // the front end asked the walk to stop

@@ -3,6 +3,7 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "core/Conversion.h"
 #include "core/Pairing.h"
@@ -45,6 +46,11 @@ int32_t Conversion::Run() {
     if (walk.end == WalkEnd::kEnded && source_.failed()) {
       walk.end = WalkEnd::kReadFailed;  // a window lost its pages after the walker last asked
     }
+    // The container's own fields follow the stream's, and only a whole walk's: a stop leaves
+    // them as they were.
+    if (walk.end == WalkEnd::kEnded && !stop_requested_ && !TakeContainerFields()) {
+      walk.end = WalkEnd::kConsumerStopped;
+    }
     rc = WalkOutcome(walk);
   }
   job_.headers_left = headers_left_;
@@ -58,8 +64,11 @@ int32_t Conversion::Prepare() {
   const WalkOptions options{area_search_, header_search_limit_};
   auto opened = OpenVideo(source_, options);
   if (opened) {
-    walker_ = std::move(opened->walker);
+    file_ = std::move(opened->file);
     stream_ = std::move(opened->video);
+    walker_ = std::move(opened->walker);
+  } else if (opened.error() == OpenError::kDamaged) {
+    return RC_DAMAGED_STRUCTURE;
   } else if (opened.error() == OpenError::kNone && job_.pattern) {
     // A later part of a stream cut into files may begin far from its next header.
     walker_ = MakeProgramStreamWalker(source_, options);
@@ -133,6 +142,31 @@ int32_t Conversion::ContinueBackupFile(const std::string& backup_path) {
   RemoveLeftoverBackupTemp(backup_path);  // of a conversion killed before its first match
   backup_continued_ = backup_.Continue(existing);
   return kGoOn;
+}
+
+bool Conversion::TakeContainerFields() {
+  if (!file_) {
+    return true;
+  }
+  const AspectPlan plan = PlanAspectFields(*file_, *stream_, job_.target_aspect);
+  std::vector<FieldChange> changes;
+  for (const ContainerField& field : file_->AspectFields(plan)) {
+    if (listing_) {
+      if (!list_.AppendLine(ContainerFieldListLine(field))) {
+        match_failure_ = RC_SIDE_CREATE;
+        return false;
+      }
+      continue;
+    }
+    changes.clear();
+    AppendFieldChanges(field, changes);
+    // Each field's bytes go into one batch, their backup lines with them.
+    if (!changes.empty() && !writer_->Add(changes)) {
+      match_failure_ = *writer_->failure();
+      return false;
+    }
+  }
+  return true;
 }
 
 int32_t Conversion::WalkOutcome(const WalkResult& walk) {

@@ -52,6 +52,9 @@ enum : int32_t {
   RC_BACKUP_UNREADABLE = -14,   // it cannot be read
   RC_NOT_A_BACKUP_FILE = -15,   // it does not read as a backup file (another program's)
   RC_BACKUP_OTHER_VIDEO = -16,  // its positions do not fit this video (another video's)
+  // A container whose structure is damaged (a box running past its parent or the file); nothing
+  // was created or changed.
+  RC_DAMAGED_STRUCTURE = -17,
 };
 
 // The RC_ code that refuses a conversion for a backup file of that verdict (RC_OPEN_FAILED when
@@ -116,6 +119,13 @@ public:
 // its aspect code. A
 // header at byte 0 makes the file a bare video stream (every byte examined); otherwise the
 // engine walks packs and packets and examines the payload of stream 0xE0 only.
+//
+// An MP4 or QuickTime movie: its video track's samples (NAL units by their lengths, or MPEG
+// video's bytes) go to the codec as above; then, when the walk reached the end, the movie's own
+// fields of the aspect (pixel-aspect box, track display width, aperture widths) take the target's
+// through the same backup file, in lines of three fields (mask 255: whole bytes), or are listed.
+// A movie whose boxes run past their parent or the file is refused (RC_DAMAGED_STRUCTURE) before
+// anything is created.
 //
 // H.264 and HEVC video (a bare byte stream, or stream type 0x1B or 0x24 in a transport stream):
 // the first SPS gives the coded picture size, and every SPS of that size gets `target_aspect` as

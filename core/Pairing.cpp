@@ -7,6 +7,7 @@
 #include "core/avc/AvcVideoStream.h"
 #include "core/container/Container.h"
 #include "core/hevc/HevcVideoStream.h"
+#include "core/mp4/Mp4File.h"
 #include "core/mpeg/MpegVideoStream.h"
 
 namespace quadrel {
@@ -56,10 +57,15 @@ std::vector<uint8_t> FirstBytes(ByteSource& source, size_t count) {
   return head;
 }
 
-// The containers told by their own structure, in the order they are tried.
-using ContainerOpener = std::unique_ptr<ContainerFile> (*)(ByteSource& source);
-constexpr std::array<ContainerOpener, 1> kContainers = {
-    &OpenTransportStreamFile,
+// The containers told by their own structure, in the order they are tried: how a file of each is
+// opened, and (nullptr: never) how one is told whose first bytes may pass for an MPEG start code.
+struct ContainerEntry {
+  std::unique_ptr<ContainerFile> (*open)(ByteSource& source);
+  bool (*begins_with_start_code)(std::span<const uint8_t> head);
+};
+constexpr std::array kContainers = {
+    ContainerEntry{&OpenTransportStreamFile, nullptr},
+    ContainerEntry{&mp4::OpenMp4File, &mp4::BeginsAsMp4File},
 };
 
 }  // namespace
@@ -118,8 +124,8 @@ bool ReadFileHead(ByteSource& source, uint64_t limit, VideoStream& video) {
 }
 
 std::unique_ptr<ContainerFile> OpenContainerFile(ByteSource& source) {
-  for (const ContainerOpener open : kContainers) {
-    if (auto file = open(source)) {
+  for (const ContainerEntry& entry : kContainers) {
+    if (auto file = entry.open(source)) {
       return file;
     }
     if (source.failed()) {
@@ -127,6 +133,25 @@ std::unique_ptr<ContainerFile> OpenContainerFile(ByteSource& source) {
     }
   }
   return nullptr;
+}
+
+bool BeginsAsContainerFile(std::span<const uint8_t> head) {
+  return std::any_of(kContainers.begin(), kContainers.end(), [head](const ContainerEntry& entry) {
+    return entry.begins_with_start_code != nullptr && entry.begins_with_start_code(head);
+  });
+}
+
+AspectPlan PlanAspectFields(const ContainerFile& file, const VideoStream& video, int32_t target) {
+  const VideoDescription description = video.Describe();
+  AspectPlan plan;
+  plan.width = description.width;
+  plan.height = description.height;
+  plan.shown = file.DeclaredSampleAspect(plan.width, plan.height);
+  if (!plan.shown.known()) {
+    plan.shown = video.SampleAspectOf(description.current_aspect);
+  }
+  plan.target = video.SampleAspectOf(target);
+  return plan;
 }
 
 ContainerVideo ReadContainerVideo(ContainerFile& file) {
@@ -146,10 +171,18 @@ Expected<OpenedVideo, OpenError> OpenVideo(ByteSource& source, const WalkOptions
   // Containers told by their own structure come first; what remains is the file's own bytes.
   if (auto file = OpenContainerFile(source)) {
     ContainerVideo read = ReadContainerVideo(*file);
-    if (read.found != Found::kYes) {
-      return MakeUnexpected(read.found == Found::kNo ? OpenError::kNone : OpenError::kReadFailed);
+    switch (read.found) {
+      case Found::kYes:
+        break;
+      case Found::kNo:
+        return MakeUnexpected(OpenError::kNone);
+      case Found::kDamaged:
+        return MakeUnexpected(OpenError::kDamaged);
+      case Found::kReadFailed:
+        return MakeUnexpected(OpenError::kReadFailed);
     }
-    return OpenedVideo{file->MakeWalker(options), std::move(read.video)};
+    auto walker = file->MakeWalker(options, *read.video);
+    return OpenedVideo{std::move(read.video), std::move(file), std::move(walker)};
   }
   if (source.failed()) {
     return MakeUnexpected(OpenError::kReadFailed);

@@ -37,13 +37,18 @@ TsSearch FindConvertedVideoStream(ByteSource& source, const TsLayout& layout,
                                   TsVideoStream& stream);
 
 // The file behind `source` as one of the containers told by their own structure, tried in their
-// order (a transport stream, ...); nullptr when it is none of them (or a read failed:
-// source.failed()).
+// order (a transport stream, an MP4 or QuickTime movie, ...); nullptr when it is none of them (or
+// a read failed: source.failed()).
 std::unique_ptr<ContainerFile> OpenContainerFile(ByteSource& source);
 
+// Whether a file whose first bytes are `head` begins as one of the containers told by their own
+// structure whose first bytes may also pass for an MPEG start code (00 00 01).
+bool BeginsAsContainerFile(std::span<const uint8_t> head);
+
 // A container file's video made ready: found among the converted codecs (kNo: none; `track` then
-// names other video the file holds) and its head read into a new stream of its codec (kNo: no
-// start; `scrambled` then tells whether its video was all scrambled).
+// names other video the file holds; kDamaged: the file's structure is damaged, file.damage()
+// says where) and its head read into a new stream of its codec (kNo: no start; `scrambled` then
+// tells whether its video was all scrambled).
 struct ContainerVideo {
   Found found = Found::kNo;
   VideoTrack track;
@@ -65,12 +70,21 @@ bool ReadFileHead(ByteSource& source, uint64_t limit, VideoStream& video);
 enum class OpenError {
   kReadFailed,  // a read of the file failed
   kNone,        // no video to convert: no start of a converted codec where it must lie
+  kDamaged,     // a container whose structure is damaged: nothing may change
 };
 
 struct OpenedVideo {
-  std::unique_ptr<ContainerWalker> walker;
   std::unique_ptr<VideoStream> video;  // its head read: has_start()
+  // The container told by its own structure, where the file is one; it may declare the aspect
+  // itself (its aspect fields). The walker reads through it.
+  std::unique_ptr<ContainerFile> file;
+  std::unique_ptr<ContainerWalker> walker;
 };
+
+// What a container file's aspect fields are set for, with `video`'s head read: the picture and
+// the aspect shown now (the container's, else the stream's) from its start, and `target`'s
+// sample aspect.
+AspectPlan PlanAspectFields(const ContainerFile& file, const VideoStream& video, int32_t target);
 
 // Tells the container of the file behind `source` and reads its video's head, as the conversion
 // walks it. The containers told by their own structure come first (OpenContainerFile: a transport

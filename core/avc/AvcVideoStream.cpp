@@ -1,5 +1,6 @@
 #include "core/avc/AvcVideoStream.h"
 
+#include "core/avc/ConfigurationRecord.h"
 #include "core/avc/NalUnit.h"
 #include "core/avc/SequenceParameterSet.h"
 #include "core/nal/ParameterSetStream.h"
@@ -9,9 +10,9 @@ namespace {
 
 constexpr uint8_t kLastNalTypeOfTheStandard = 23;
 
-// H.264's NAL unit header and SPS. Its configuration record (avcC) is not read yet.
+// H.264's NAL unit header, SPS and configuration record (avcC).
 constexpr nal::SpsSyntax kAvcSyntax{CodecId::kAvc, "H.264",  kNalHeaderBytes,
-                                    &StartsSps,    &ReadSps, nullptr};
+                                    &StartsSps,    &ReadSps, &ReadConfigurationRecord};
 
 }  // namespace
 

@@ -22,4 +22,13 @@ std::string Format(const char* format, ...) {
   return text;
 }
 
+std::string FormatRate(double rate) {
+  std::string text = Format("%.3f", rate);
+  text.erase(text.find_last_not_of('0') + 1);
+  if (!text.empty() && text.back() == '.') {
+    text.pop_back();
+  }
+  return text;
+}
+
 }  // namespace quadrel

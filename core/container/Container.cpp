@@ -14,6 +14,10 @@ const char* ContainerKindName(ContainerKind kind) {
       return "TS";
     case ContainerKind::kM2tsStream:
       return "M2TS";
+    case ContainerKind::kMp4:
+      return "MP4";
+    case ContainerKind::kQuickTime:
+      return "MOV";
   }
   return "";
 }

@@ -10,9 +10,11 @@ enum class ContainerKind {
   kProgramStream,    // packs and packets; the video is the payload of stream 0xE0
   kTransportStream,  // 188-byte (or 204-byte) transport packets; the video is one PID's payload
   kM2tsStream,       // the same in 192-byte packets, a 4-byte stamp before each
+  kMp4,              // an ISO base media file: boxes; the video is a track's samples
+  kQuickTime,        // a QuickTime movie: the same boxes, with QuickTime's own
 };
 
-// "ES", "PS", "TS" or "M2TS", as the analysis names the kind.
+// "ES", "PS", "TS", "M2TS", "MP4" or "MOV", as the analysis names the kind.
 const char* ContainerKindName(ContainerKind kind);
 
 // The kind of a transport stream with packets `packet_size` bytes apart.

@@ -44,7 +44,8 @@ public:
     return head_.first_pcr && last_pcr ? PcrSeconds(*head_.first_pcr, *last_pcr) : 0.0;
   }
 
-  std::unique_ptr<ContainerWalker> MakeWalker(const WalkOptions& /*options*/) override {
+  std::unique_ptr<ContainerWalker> MakeWalker(const WalkOptions& /*options*/,
+                                              const VideoStream& /*video*/) override {
     return MakeTransportStreamWalker(source_, stream_);
   }
 

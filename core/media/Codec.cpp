@@ -22,6 +22,18 @@ const char* CodecName(CodecId codec) {
       return "AVS";
     case CodecId::kVc1:
       return "VC-1";
+    case CodecId::kAv1:
+      return "AV1";
+    case CodecId::kVp8:
+      return "VP8";
+    case CodecId::kVp9:
+      return "VP9";
+    case CodecId::kProRes:
+      return "ProRes";
+    case CodecId::kMotionJpeg:
+      return "Motion JPEG";
+    case CodecId::kDv:
+      return "DV";
   }
   return nullptr;
 }

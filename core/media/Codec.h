@@ -18,6 +18,12 @@ enum class CodecId : uint8_t {
   kVvc,          // H.266
   kAvs,          // AVS
   kVc1,          // VC-1
+  kAv1,          // AV1
+  kVp8,          // VP8
+  kVp9,          // VP9
+  kProRes,       // Apple ProRes
+  kMotionJpeg,   // Motion JPEG
+  kDv,           // DV
 };
 
 // A set of codecs (those Quadrel converts, say), a small value.

@@ -25,6 +25,7 @@
 #include "core/media/Codec.h"
 #include "core/media/FieldChange.h"
 #include "core/media/Payload.h"
+#include "core/media/Ratio.h"
 
 namespace quadrel {
 
@@ -174,6 +175,12 @@ public:
   virtual bool head_settled() const = 0;
   // What the stream is, from its start (after has_start()).
   virtual VideoDescription Describe() const = 0;
+  // For a container that declares the aspect beside the stream (after has_start()): the sample
+  // aspect that code `code` gives the stream's picture, 0:0 where the code names none
+  // (unspecified, reserved); and the automatic rule applied to the aspect players show, `shown`
+  // (the container's sample aspect), in place of the stream's own.
+  virtual Ratio SampleAspectOf(int32_t code) const = 0;
+  virtual AutomaticChoice AutomaticFor(Ratio shown) const = 0;
 
   // --- The scan.
   // Takes the job: kNone, or why the start cannot take the target. `look_back` reads bytes before

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/media/Ratio.h"
+
 namespace quadrel {
 
 using NameTable = std::array<const char*, 16>;
@@ -26,5 +28,17 @@ int32_t AspectCodeFromName(int32_t version_selector, const char* name);
 // `current_aspect`. MPEG-1: always 12 (the VideoCD 4:3 code). MPEG-2: 2 <-> 3, any other code
 // unchanged.
 int32_t AutomaticTarget(int32_t mpeg_version, uint8_t current_aspect);
+
+// The same rule for a picture shown at `display_aspect` (width over height) whatever its code
+// says, as where a container declares the aspect players show. MPEG-2: a picture within 3 % of
+// 4:3 gets 3 (16:9), one within 3 % of 16:9 gets 2 (4:3), any other keeps `current_aspect`.
+int32_t AutomaticTargetForDisplay(int32_t mpeg_version, uint8_t current_aspect,
+                                  double display_aspect);
+
+// The sample aspect (a sample's width to its height) that aspect code `code` gives a picture of
+// `width` x `height`: MPEG-2's display aspects over the picture, MPEG-1's pel aspect ratios (a
+// pel's height to its width, to four decimals) turned over. 0:0 for the forbidden and reserved
+// codes.
+Ratio MpegSampleAspect(int32_t mpeg_version, int32_t code, uint32_t width, uint32_t height);
 
 }  // namespace quadrel

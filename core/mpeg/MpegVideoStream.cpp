@@ -113,6 +113,21 @@ public:
     return DescribeMpegVideo(fields, payload_start_.extension() ? 2 : 1);
   }
 
+  Ratio SampleAspectOf(int32_t code) const override {
+    const VideoDescription video = Describe();
+    return MpegSampleAspect(video.mpeg_version, code, video.width, video.height);
+  }
+  AutomaticChoice AutomaticFor(Ratio shown) const override {
+    const VideoDescription video = Describe();
+    AutomaticChoice choice = video.automatic;
+    if (shown.known() && video.height != 0) {
+      choice.code =
+          AutomaticTargetForDisplay(video.mpeg_version, static_cast<uint8_t>(video.current_aspect),
+                                    video.width * shown.value() / video.height);
+    }
+    return choice;
+  }
+
   StartRefusal Begin(const ScanSettings& settings, LookBack& look_back) override {
     pattern_ = settings.given_pattern ? *settings.given_pattern : StartPattern();
     target_ = settings.target;

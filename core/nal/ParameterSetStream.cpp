@@ -1,10 +1,12 @@
 #include "core/nal/ParameterSetStream.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <numeric>
 #include <vector>
 
+#include "core/base/TextFormat.h"
 namespace quadrel::nal {
 namespace {
 
@@ -62,16 +64,15 @@ StartRefusal RefusalOf(AspectRefusal refusal) {
   return StartRefusal::kNone;
 }
 
-// "25", "29.97", "23.976": three decimals at most, without trailing zeros.
-std::string FrameRateText(double pictures_per_second) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f", pictures_per_second);
-  std::string result = text;
-  result.erase(result.find_last_not_of('0') + 1);
-  if (result.back() == '.') {
-    result.pop_back();
+// What the automatic rule's answer means to the analysis.
+AutomaticChoice ChoiceOf(const AspectIdcTarget& target) {
+  AutomaticChoice choice;
+  choice.code = target.aspect_ratio_idc;
+  if (target.kind == AspectIdcTarget::Kind::kNoEntry) {
+    choice.kind = AutomaticChoice::Kind::kNoEntry;
+    choice.wanted = target.wanted;
   }
-  return result;
+  return choice;
 }
 
 std::string ListLine(const SpsUnit& unit, const SpsReading& reading) {
@@ -122,11 +123,13 @@ private:
     }
     return true;
   }
-  // The unit of `size` bytes from `offset` on in the piece, whole.
+  // The unit of `size` bytes from `offset` on in the piece; as in a byte stream, one longer than
+  // kMaxSpsBytes is read up to there and counts as cut.
   bool Deliver(const PayloadPiece& piece, size_t offset, size_t size, SpsSink& sink) {
-    positions_.resize(size);
+    const size_t taken = std::min(size, kMaxSpsBytes);
+    positions_.resize(taken);
     std::iota(positions_.begin(), positions_.end(), piece.position + offset);
-    return sink.OnSps({piece.bytes.subspan(offset, size), positions_, false});
+    return sink.OnSps({piece.bytes.subspan(offset, taken), positions_, /*cut=*/taken < size});
   }
 
   const SpsSyntax& syntax_;
@@ -162,6 +165,8 @@ public:
   uint64_t start_index() const override { return first().positions.front(); }
   bool head_settled() const override { return has_start(); }
   VideoDescription Describe() const override;
+  Ratio SampleAspectOf(int32_t code) const override;
+  AutomaticChoice AutomaticFor(Ratio shown) const override;
 
   StartRefusal Begin(const ScanSettings& settings, LookBack& /*look_back*/) override {
     coded_size_ = first().reading.sps.coded;
@@ -257,19 +262,36 @@ VideoDescription ParameterSetStream::Describe() const {
   video.codec_text = syntax_.name;
   video.width = sps.cropped.width;
   video.height = sps.cropped.height;
-  video.frame_rate = sps.frame_rate ? FrameRateText(*sps.frame_rate) : "?";
+  video.frame_rate = sps.frame_rate ? FormatRate(*sps.frame_rate) : "?";
   video.frames_per_second = sps.frame_rate;
   video.bit_rate = sps.bit_rate;
   video.current_aspect = sps.aspect_ratio_idc;
   video.extended_width = extended.width;
   video.extended_height = extended.height;
-  video.automatic.code = automatic.aspect_ratio_idc;
-  if (automatic.kind == AspectIdcTarget::Kind::kNoEntry) {
-    video.automatic.kind = AutomaticChoice::Kind::kNoEntry;
-    video.automatic.wanted = automatic.wanted;
-  }
+  video.automatic = ChoiceOf(automatic);
   video.no_aspect_info = !sps.aspect_ratio_info_present_flag;
   return video;
+}
+
+Ratio ParameterSetStream::SampleAspectOf(int32_t code) const {
+  const SpsFacts& sps = first().reading.sps;
+  if (code < 0 || code > kExtendedSar) {
+    return {};
+  }
+  // Only the current value can be Extended_SAR; its ratio is the stream's own.
+  const SampleAspect extended =
+      code == sps.aspect_ratio_idc ? SampleAspect{sps.sar_width, sps.sar_height} : SampleAspect{};
+  const SampleAspect sample = nal::SampleAspectOf(static_cast<uint8_t>(code), extended);
+  return sample.known() ? Ratio{sample.width, sample.height} : Ratio{};
+}
+
+AutomaticChoice ParameterSetStream::AutomaticFor(Ratio shown) const {
+  const SpsFacts& sps = first().reading.sps;
+  std::optional<double> display;
+  if (shown.known() && sps.cropped.height != 0) {
+    display = sps.cropped.width * shown.value() / sps.cropped.height;
+  }
+  return ChoiceOf(AutomaticAspectIdcFor(sps.cropped, sps.aspect_ratio_idc, display));
 }
 
 }  // namespace

@@ -114,9 +114,13 @@ int32_t AspectIdcFromName(const std::string& text) {
 
 AspectIdcTarget AutomaticAspectIdc(PictureSize cropped, uint8_t aspect_ratio_idc,
                                    SampleAspect extended) {
+  return AutomaticAspectIdcFor(cropped, aspect_ratio_idc,
+                               DisplayAspect(cropped, SampleAspectOf(aspect_ratio_idc, extended)));
+}
+
+AspectIdcTarget AutomaticAspectIdcFor(PictureSize cropped, uint8_t aspect_ratio_idc,
+                                      std::optional<double> display) {
   AspectIdcTarget target{AspectIdcTarget::Kind::kKeep, aspect_ratio_idc};
-  const std::optional<double> display =
-      DisplayAspect(cropped, SampleAspectOf(aspect_ratio_idc, extended));
   if (!display) {
     return target;
   }

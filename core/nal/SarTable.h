@@ -71,5 +71,10 @@ struct AspectIdcTarget {
 // counts as 4:3.
 AspectIdcTarget AutomaticAspectIdc(PictureSize cropped, uint8_t aspect_ratio_idc,
                                    SampleAspect extended = {});
+// The same rule for a picture shown at `display_aspect` (width over height; none where unknown)
+// whatever its aspect_ratio_idc says, as where a container declares the aspect players show.
+// kKeep keeps `aspect_ratio_idc`.
+AspectIdcTarget AutomaticAspectIdcFor(PictureSize cropped, uint8_t aspect_ratio_idc,
+                                      std::optional<double> display_aspect);
 
 }  // namespace quadrel::nal

@@ -162,6 +162,18 @@
         <source>%sは、%sのシーケンスパラメータセットにアスペクト情報がないため変換できません</source>
         <translation>%s cannot be converted: its %s sequence parameter set declares no aspect</translation>
     </message>
+    <message>
+        <source>%sは、%sの構造が壊れています(%s 位置%llu)</source>
+        <translation>%s: the %s structure is damaged (%s at %llu)</translation>
+    </message>
+    <message>
+        <source>SPS %s / コンテナ %s %s</source>
+        <translation>SPS %s / container %s %s</translation>
+    </message>
+    <message>
+        <source>シーケンスヘッダー %s / コンテナ %s %s</source>
+        <translation>Sequence header %s / container %s %s</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -443,6 +455,10 @@
     <message>
         <source>iniファイルがこのファイルの記録ではないため変換しません:%s</source>
         <translation>Not converted: the .ini file is not the record of this file: %s</translation>
+    </message>
+    <message>
+        <source>コンテナの構造が壊れています</source>
+        <translation>The container&apos;s structure is damaged</translation>
     </message>
 </context>
 <context>

@@ -10,6 +10,7 @@
 
 #include "tests/support/AvcBuilder.h"
 #include "tests/support/HevcBuilder.h"
+#include "tests/support/Mp4Builder.h"
 #include "tests/support/StreamBuilder.h"
 #include "tests/support/TsBuilder.h"
 
@@ -33,6 +34,45 @@ Bytes Header43() {
 
 std::vector<Bytes> AvcStreams();
 std::vector<Bytes> HevcStreams();
+
+// MP4 and QuickTime movies of H.264 and MPEG-2 video in each layout: the movie box last and
+// first, 64-bit offsets, fragments of each base, QuickTime's apertures, SPS in the samples.
+std::vector<Bytes> Movies() {
+  SpsFields hd;
+  hd.pic_width_in_mbs_minus1 = 89;
+  hd.pic_height_in_map_units_minus1 = 67;
+  hd.crop = SpsFields::Crop{0, 0, 0, 4};
+  hd.aspect_ratio_idc = 14;
+  Mp4Track avc;
+  avc.width = 1440;
+  avc.height = 1080;
+  avc.pasp = {{4, 3}};
+  avc.display_width = 1920 * 65536;
+  avc.configuration = AvcRecord({SpsNal(hd)});
+  for (uint8_t i = 0; i < 5; ++i) {
+    avc.samples.push_back(LengthPrefixed({AccessUnitDelimiter(), SpsNal(hd), SliceNal(60, i)}));
+  }
+  Mp4Track mpeg2;
+  mpeg2.entry = "m2v1";
+  mpeg2.configuration.clear();
+  mpeg2.aperture_width = 1024 * 65536;
+  for (uint8_t i = 0; i < 4; ++i) {
+    mpeg2.samples.push_back(Concat({SequenceHeader(720, 576, 3, 3), PictureData(50, i)}));
+  }
+  std::vector<Bytes> movies;
+  for (int variant = 0; variant < 6; ++variant) {
+    Mp4Layout layout;
+    layout.moov_first = variant == 1;
+    layout.co64 = variant == 2;
+    layout.fragmented = variant >= 3;
+    layout.fragment_base = static_cast<FragmentBase>(variant % 3);
+    movies.push_back(BuildMp4({avc}, layout).bytes);
+  }
+  Mp4Layout quicktime;
+  quicktime.brand = "qt  ";
+  movies.push_back(BuildMp4({mpeg2}, quicktime).bytes);
+  return movies;
+}
 
 std::vector<Bytes> Streams() {
   std::vector<Bytes> streams;
@@ -203,7 +243,7 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path dir = argv[1];
   for (const char* target : {"fuzz_engine", "fuzz_analysis", "fuzz_backup_reader",
-                             "fuzz_command_line", "fuzz_sps", "fuzz_hevc_sps"}) {
+                             "fuzz_command_line", "fuzz_sps", "fuzz_hevc_sps", "fuzz_mp4"}) {
     std::filesystem::create_directories(dir / target);
   }
   int n = 0;
@@ -236,6 +276,11 @@ int main(int argc, char** argv) {
           Concat({{0x06, 0x0E}, AnnexB({unit})}));
     Write(dir / "fuzz_hevc_sps" / ("rbsp" + std::to_string(n++)),
           Concat({{0x00, 0x01}, Bytes(unit.begin() + 2, unit.end())}));
+  }
+  for (const Bytes& movie : Movies()) {
+    Write(dir / "fuzz_mp4" / ("movie" + std::to_string(n++)), movie);
+    Write(dir / "fuzz_engine" / ("movie" + std::to_string(n++)),
+          Concat({{0x00, 0x03, 0xFF}, movie}));
   }
   const char* backups[] = {
       "36\r\n2063\r\n4111\r\n", "36\n2063\n4111", "51\r\n",

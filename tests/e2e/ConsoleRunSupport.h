@@ -63,6 +63,32 @@ inline std::string MaskConsoleProgress(const std::string& text) {
   return std::regex_replace(text, progress, "<progress>\r");
 }
 
+// The same for the video of SPS (H.264, HEVC) in any container: under -l each report carries its
+// SPS's list line.
+inline std::string MaskSpsProgress(const std::string& text) {
+  static const std::regex progress(
+      "処理中\\((100|[1-9]?[0-9])%\\) (経過/残り時間 [0-9]+:[0-9]{2}/約[0-9]+(分|秒))?"
+      "( +[ 0-9]{12,} [0-9a-f]{8,} +[-0-9]+ [^\r]+)?\r");
+  return std::regex_replace(text, progress, "<progress>\r");
+}
+
+// `count` masked progress reports, and how many a masked text holds.
+inline std::string ProgressReports(size_t count) {
+  std::string out;
+  for (size_t i = 0; i < count; ++i) {
+    out += "<progress>\r";
+  }
+  return out;
+}
+inline size_t CountProgressReports(const std::string& masked) {
+  size_t reports = 0;
+  for (size_t at = masked.find("<progress>\r"); at != std::string::npos;
+       at = masked.find("<progress>\r", at + 1)) {
+    ++reports;
+  }
+  return reports;
+}
+
 class ConsoleRunFixture : public ::testing::Test {
 protected:
   // Copies a sample into the temporary folder, with an old modification time to check against.

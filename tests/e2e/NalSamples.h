@@ -14,92 +14,11 @@
 #include <vector>
 
 #include "tests/e2e/ConsoleRunSupport.h"
+#include "tests/e2e/MediaReaders.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Tools.h"
 
 namespace quadrel::test {
-
-// Each progress report as "<progress>\r" (with its list line under -l).
-inline std::string MaskSpsProgress(const std::string& text) {
-  static const std::regex progress(
-      "処理中\\((100|[1-9]?[0-9])%\\) (経過/残り時間 [0-9]+:[0-9]{2}/約[0-9]+(分|秒))?"
-      "( +[ 0-9]{12,} [0-9a-f]{8,} +[-0-9]+ [^\r]+)?\r");
-  return std::regex_replace(text, progress, "<progress>\r");
-}
-
-inline std::string Progress(size_t count) {
-  std::string out;
-  for (size_t i = 0; i < count; ++i) {
-    out += "<progress>\r";
-  }
-  return out;
-}
-
-// The independent readers, never under Valgrind (the valgrind pass checks quadrelcmd, not them).
-inline ProcessResult RunTool(const char* program, const std::vector<std::string>& args) {
-  return RunProcess(program, args, {"QUADREL_VALGRIND="});
-}
-
-// aspect_ratio_idc of every SPS the file's video holds, as FFmpeg's trace_headers reads them.
-inline std::vector<int> TracedAspects(const std::string& path) {
-  const ProcessResult r =
-      RunTool(kFfmpegProgram, {"-nostdin", "-hide_banner", "-i", path, "-map", "0:v", "-c", "copy",
-                               "-bsf:v", "trace_headers", "-f", "null", "-"});
-  std::vector<int> values;
-  static const std::regex field("aspect_ratio_idc +[01]{8} = ([0-9]+)");
-  for (auto it = std::sregex_iterator(r.errors.begin(), r.errors.end(), field);
-       it != std::sregex_iterator(); ++it) {
-    values.push_back(std::stoi((*it)[1]));
-  }
-  return values;
-}
-
-// The first video stream's sample aspect as FFprobe reports it ("4:3").
-inline std::string ProbedSampleAspect(const std::string& path) {
-  const ProcessResult r =
-      RunTool(kFfprobeProgram, {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                "stream=sample_aspect_ratio", "-of", "csv=p=0", path});
-  std::istringstream lines(r.output);
-  std::string first;
-  std::getline(lines, first);
-  return first;
-}
-
-// The video's pixel aspect as MediaInfo reports it ("1.333").
-inline std::string MediaInfoPixelAspect(const std::string& path) {
-  const ProcessResult r = RunTool(kMediainfoProgram, {"--Inform=Video;%PixelAspectRatio%", path});
-  std::istringstream lines(r.output);
-  std::string first;
-  std::getline(lines, first);
-  return first;
-}
-
-// One MD5 per decoded frame of the first video stream (the header lines, which name the sample
-// aspect, left out).
-inline std::string FrameHashes(const std::string& path) {
-  const ProcessResult r = RunTool(kFfmpegProgram, {"-nostdin", "-v", "error", "-i", path, "-map",
-                                                   "0:v:0", "-f", "framemd5", "-"});
-  std::istringstream lines(r.output);
-  std::string hashes;
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && line[0] != '#') {
-      hashes += line + "\n";
-    }
-  }
-  return hashes;
-}
-
-// The positions a backup file lists (its lines after the first, first field).
-inline std::vector<uint64_t> BackupPositions(const std::string& text) {
-  std::vector<uint64_t> positions;
-  std::istringstream lines(text);
-  std::string line;
-  std::getline(lines, line);
-  while (std::getline(lines, line)) {
-    positions.push_back(std::stoull(line.substr(0, line.find(' '))));
-  }
-  return positions;
-}
 
 // One sample converted.
 struct SpsSample {
@@ -132,12 +51,9 @@ protected:
     const std::vector<uint64_t> positions = BackupPositions(backup);
     // One report per SPS; each SPS changes one byte or two.
     const std::string masked = MaskSpsProgress(run.text);
-    size_t reports = 0;
-    for (size_t at = masked.find("<progress>\r"); at != std::string::npos;
-         at = masked.find("<progress>\r", at + 1)) {
-      ++reports;
-    }
-    EXPECT_EQ(masked, kConsoleBanner + c.lines + Progress(reports) + "\n変換済(iniファイル作成)\n");
+    const size_t reports = CountProgressReports(masked);
+    EXPECT_EQ(masked,
+              kConsoleBanner + c.lines + ProgressReports(reports) + "\n変換済(iniファイル作成)\n");
     EXPECT_GE(reports, 2u);
     EXPECT_GE(positions.size(), reports);
     EXPECT_LE(positions.size(), 2 * reports);
@@ -180,7 +96,7 @@ protected:
     EXPECT_EQ(MaskSpsProgress(run.text),
               kConsoleBanner + "-l オプションセット\n" +
                   "変換元アスペクト:16:9 SAR 4:3(14)\n変換先アスペクト:4:3 SAR 1:1(1)\n" +
-                  information + "\n" + Progress(count) + "\nリストアップ終了\n");
+                  information + "\n" + ProgressReports(count) + "\nリストアップ終了\n");
     const std::string base = path.substr(0, path.rfind('.'));
     const std::string list = ReadText(base + ".txt");
     static const std::regex line("^ {0,11}[0-9]{1,12} [0-9a-f]{8}  14 SAR 4:3\\(14\\)\r$");

@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "core/Analysis.h"
+#include "core/avc/SequenceParameterSet.h"
+#include "core/undo/Restore.h"
 #include "tests/hardening/HardeningSupport.h"
+#include "tests/support/AvcBuilder.h"
+#include "tests/support/Mp4Builder.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QUADREL_UNDER_ASAN 1
@@ -161,6 +165,107 @@ TEST_F(BeyondFourGiBTest, BareStream) {
                      {beyond, header},
                      {size - tail.size(), tail}},
                     {7, across + 7, beyond + 7});
+}
+
+// An MP4 movie beyond 4 GiB: 64-bit chunk offsets and media box size, samples on both sides of the
+// 4 GiB mark with a hole between, the movie box after them. The SPS on both sides and the movie's
+// own fields change, their positions reach the backup file as 64-bit numbers, no byte lands in a
+// hole, and the restore gives everything back. The walk steps from sample to sample and never
+// reads the hole, so this runs in the sanitizer build too.
+TEST(BeyondFourGiB, Mp4MovieWithSixtyFourBitOffsets) {
+  SpsFields fields;
+  fields.pic_width_in_mbs_minus1 = 89;
+  fields.pic_height_in_map_units_minus1 = 67;
+  fields.crop = SpsFields::Crop{0, 0, 0, 4};
+  fields.aspect_ratio_idc = 14;
+  const Bytes sps = SpsNal(fields);
+  Mp4Track track;
+  track.width = 1440;
+  track.height = 1080;
+  track.pasp = {{4, 3}};
+  track.display_width = 1920 * 65536;
+  track.configuration = AvcRecord({sps});
+  for (uint8_t i = 0; i < 4; ++i) {
+    track.samples.push_back(LengthPrefixed({AccessUnitDelimiter(), sps, SliceNal(300, i)}));
+  }
+  Mp4Layout layout;
+  layout.co64 = true;
+  layout.large_mdat = true;
+  layout.samples_per_chunk = 1;
+  const Mp4File built = BuildMp4({track}, layout);
+  Bytes bytes = built.bytes;
+  const auto find = [&bytes](const std::string& type) {
+    return static_cast<uint64_t>(std::search(bytes.begin(), bytes.end(), type.begin(), type.end()) -
+                                 bytes.begin()) -
+           4;
+  };
+  const auto add = [&bytes](uint64_t at, uint64_t gap) {
+    uint64_t value = 0;
+    for (int i = 0; i < 8; ++i) {
+      value = value << 8 | bytes[at + static_cast<uint64_t>(i)];
+    }
+    const Bytes sum = BigEndian(value + gap, 8);
+    std::copy(sum.begin(), sum.end(), bytes.begin() + static_cast<ptrdiff_t>(at));
+  };
+  // Samples 2 and 3 and the movie box move beyond the mark: the media box grows by the hole, and
+  // so do their chunk offsets.
+  const uint64_t gap = k4GiB;
+  const uint64_t split = built.tracks[0].samples[2];
+  add(find("mdat") + 8, gap);
+  const uint64_t offsets = find("co64") + 16;
+  add(offsets + 16, gap);
+  add(offsets + 24, gap);
+  const auto shifted = [&](uint64_t at) { return at < split ? at : at + gap; };
+  TempDir dir;
+  const std::string video = dir.File("big.mp4");
+  const uint64_t size = bytes.size() + gap;
+  const Bytes before(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(split));
+  const Bytes after(bytes.begin() + static_cast<ptrdiff_t>(split), bytes.end());
+  WritePieces(video, size, {{0, before}, {split + gap, after}});
+  const int fd = ::open(video.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  const auto extents = DataExtents(fd);
+
+  RecordingHooks hooks;
+  ConversionJob job;
+  job.path = video;
+  job.target_aspect = 1;
+  ASSERT_EQ(RewriteAspect(job, hooks, kDefaultHeaderSearchLimit), RC_BACKUP_CREATED);
+  // The SPS of the record and of each sample read 1 now.
+  std::vector<uint64_t> places = {shifted(built.tracks[0].configuration + 8)};
+  for (const uint64_t sample : built.tracks[0].samples) {
+    places.push_back(shifted(sample) + 4 + AccessUnitDelimiter().size() + 4);
+  }
+  size_t field_bytes = 0;  // of all the SPS: one or two each
+  for (const uint64_t at : places) {
+    Bytes nal(sps.size());
+    ASSERT_EQ(::pread(fd, nal.data(), nal.size(), static_cast<off_t>(at)),
+              static_cast<ssize_t>(nal.size()));
+    const std::vector<uint64_t> positions(nal.size(), 0);
+    const auto reading = avc::ReadSps({nal, positions, false});
+    ASSERT_TRUE(reading.has_value());
+    EXPECT_EQ(reading->sps.aspect_ratio_idc, 1) << "the SPS at " << at;
+    field_bytes += reading->field_bytes;
+  }
+  const auto contents = ReadBackupFile(dir.File("big.ini"));
+  ASSERT_TRUE(contents.has_value());
+  // The SPS, two bytes of the track header's width, one of each spacing.
+  EXPECT_EQ(contents->positions.size(), field_bytes + 2 + 2);
+  EXPECT_GT(*std::max_element(contents->positions.begin(), contents->positions.end()), k4GiB);
+  EXPECT_EQ(ByteAt(fd, shifted(built.tracks[0].pasp) + 3), 1);
+  EXPECT_EQ(::lseek(fd, 0, SEEK_END), static_cast<off_t>(size));
+  EXPECT_EQ(DataExtents(fd), extents) << "a byte was written into a hole";
+  ::close(fd);
+
+  ASSERT_EQ(RestoreFile(video).status, RestoreStatus::kRestored);
+  const int again = ::open(video.c_str(), O_RDONLY);
+  for (const auto& [offset, piece] : Pieces{{0, before}, {split + gap, after}}) {
+    Bytes now(piece.size());
+    ASSERT_EQ(::pread(again, now.data(), now.size(), static_cast<off_t>(offset)),
+              static_cast<ssize_t>(now.size()));
+    EXPECT_TRUE(now == piece) << FirstDifference(piece, now);
+  }
+  ::close(again);
 }
 
 }  // namespace

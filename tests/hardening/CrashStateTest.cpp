@@ -20,6 +20,7 @@
 #include "tests/support/CrashStates.h"
 #include "tests/support/DiskLog.h"
 #include "tests/support/HevcBuilder.h"
+#include "tests/support/Mp4Builder.h"
 #include "tests/support/TsBuilder.h"
 
 namespace quadrel::test {
@@ -417,9 +418,30 @@ Bytes AvcTransportStream() {
   return ts.bytes();
 }
 
+// An MP4 movie (its movie box after the media): the SPS of its configuration record and those in
+// its samples, then the movie's own fields, the pixel-aspect box and the track header's display
+// width.
+Bytes AvcMovie() {
+  Mp4Track track;
+  track.width = 1440;
+  track.height = 1080;
+  track.pasp = {{4, 3}};
+  track.display_width = 1920 * 65536;
+  const std::vector<SpsFields> variants = AvcSpsVariants();
+  track.configuration = AvcRecord({SpsNal(variants[0])});
+  uint8_t seed = 1;
+  for (const SpsFields& fields : variants) {
+    track.samples.push_back(
+        LengthPrefixed({AccessUnitDelimiter(), SpsNal(fields), SliceNal(150, seed++)}));
+    track.samples.push_back(LengthPrefixed({SliceNal(120, seed++)}));
+  }
+  return BuildMp4({track}).bytes;
+}
+
 TEST_F(CrashStateTest, H264Streams) {
   CheckEveryCrashState({"H.264 bare stream", AvcBareStream(), 1});
   CheckEveryCrashState({"H.264 transport stream", AvcTransportStream(), 5});
+  CheckEveryCrashState({"H.264 in an MP4 movie", AvcMovie(), 1});
 }
 
 // HEVC: the same with its two-byte NAL header, the field at other bits (x265's at bit 4), 14 and
@@ -535,7 +557,8 @@ TEST_F(CrashStateSamples, RealFiles) {
   const Case cases[] = {{"dvd_ntsc_43.mpg", 3},  // program stream
                         {"mixed_dvd.mpg", 2},    // 16:9 and 4:3 encodes joined
                         {"ts_mpeg2.ts", 3},
-                        {"hevc_pal_1611.m2ts", 2}};  // HEVC, SPS fields across bytes
+                        {"hevc_pal_1611.m2ts", 2},       // HEVC, SPS fields across bytes
+                        {"mp4_pal_1611_first.mp4", 2}};  // the movie box before the media
   for (const Case& c : cases) {
     const std::string sample = SamplePath(c.sample);
     if (sample.empty()) {

@@ -98,6 +98,9 @@ Bytes SpsNal(const SpsFields& fields);
 
 // Annex B: each unit after 00 00 00 01.
 Bytes AnnexB(const std::vector<Bytes>& units);
+// NAL units each after a length of `length_size` bytes, as MP4 samples and Matroska blocks hold
+// them.
+Bytes LengthPrefixed(const std::vector<Bytes>& units, uint32_t length_size = 4);
 // Stand-ins for the other units of a stream: an access unit delimiter, and a slice of `count`
 // bytes of picture data (no zero bytes in it).
 Bytes AccessUnitDelimiter();

@@ -317,15 +317,4 @@ Bytes HevcConfigurationRecord(const std::vector<Bytes>& units, uint32_t length_s
   return record;
 }
 
-Bytes LengthPrefixed(const std::vector<Bytes>& units, uint32_t length_size) {
-  Bytes out;
-  for (const Bytes& unit : units) {
-    for (uint32_t i = length_size; i-- > 0;) {
-      out.push_back(static_cast<uint8_t>(unit.size() >> (8 * i)));
-    }
-    out.insert(out.end(), unit.begin(), unit.end());
-  }
-  return out;
-}
-
 }  // namespace quadrel::test

@@ -119,7 +119,5 @@ Bytes HevcSliceNal(size_t count, uint8_t seed = 1);
 // An hvcC record: the fixed part with lengthSizeMinusOne = `length_size` - 1, then one array per
 // unit type of `units` (their first header byte tells), in order.
 Bytes HevcConfigurationRecord(const std::vector<Bytes>& units, uint32_t length_size = 4);
-// Units with a `length_size`-byte length before each, as MP4 samples hold them.
-Bytes LengthPrefixed(const std::vector<Bytes>& units, uint32_t length_size = 4);
 
 }  // namespace quadrel::test

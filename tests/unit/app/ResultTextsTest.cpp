@@ -39,7 +39,8 @@ TEST(ResultTexts, EngineResults) {
        "エミュレーション防止バイトが変わるため、その場では変換できません"},
       {RC_TARGET_RANGE, 0, "変換先アスペクトが不正です"},
       {RC_BACKUP_APPENDED, 0, "変換済(iniファイル追記)"},
-      {-17, 0, "エラー終了(-17)"},
+      {RC_DAMAGED_STRUCTURE, 0, "コンテナの構造が壊れています"},
+      {-18, 0, "エラー終了(-18)"},
       {3, 0, "エラー終了(3)"},
   };
   for (const Case& c : cases) {
