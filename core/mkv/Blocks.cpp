@@ -15,7 +15,6 @@ constexpr size_t kMaxLaceHeaderBytes = 65536;
 
 enum Lacing : uint8_t { kNoLacing = 0, kXiphLacing = 1, kFixedLacing = 2, kEbmlLacing = 3 };
 
-// The elements that stand at the segment's level: one of them ends a cluster of unknown size.
 constexpr std::array kSegmentLevel = {
     kCluster,
     kCues,
@@ -27,9 +26,13 @@ constexpr std::array kSegmentLevel = {
     ElementId{0x1941A469} /* Attachments */,
 };
 
+}  // namespace
+
 bool AtSegmentLevel(ElementId id) {
   return std::find(kSegmentLevel.begin(), kSegmentLevel.end(), id) != kSegmentLevel.end();
 }
+
+namespace {
 
 // A variable-size integer at `at` in `bytes`, its marker dropped; false when it does not fit.
 bool ReadVint(std::span<const uint8_t> bytes, size_t& at, uint64_t& value, uint32_t& length) {

@@ -15,6 +15,9 @@
 
 namespace quadrel::mkv {
 
+// Whether an element of `id` stands at the segment's level: one ends a cluster of unknown size.
+bool AtSegmentLevel(ElementId id);
+
 // The segment's data as the top-level walk found it.
 struct SegmentBounds {
   uint64_t data = 0;

@@ -6,6 +6,7 @@
 
 #include "core/container/FrameCutter.h"
 #include "core/mkv/Blocks.h"
+#include "core/mkv/Checksums.h"
 #include "core/mkv/DisplaySize.h"
 #include "core/mkv/MkvWalker.h"
 #include "core/mkv/Segment.h"
@@ -120,6 +121,10 @@ public:
 
   std::vector<ContainerField> AspectFields(const AspectPlan& plan) const override {
     return DisplayFields(*head_.video, plan);
+  }
+
+  std::vector<ContainerField> ChecksumFields(std::span<const FieldChange> changes) override {
+    return mkv::ChecksumFields(source_, head_.bounds, changes);
   }
 
 private:
