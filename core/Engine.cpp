@@ -93,6 +93,10 @@ int32_t Conversion::Prepare() {
     case StartRefusal::kTargetRange:
       return RC_TARGET_RANGE;
   }
+  if (file_ && !listing_ &&
+      !file_->ShowsTarget(PlanAspectFields(*file_, *stream_, job_.target_aspect))) {
+    return RC_NO_CONTAINER_ROOM;
+  }
   if (const auto pattern = stream_->pattern()) {
     job_.pattern = pattern;
   }

@@ -1,12 +1,15 @@
 #include "core/mkv/DisplaySize.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace quadrel::mkv {
 namespace {
 
 constexpr uint64_t kDisplayUnitUnknown = 4;
+// A display width rounded to a whole number shows the aspect to within this.
+constexpr double kShownTolerance = 0.01;
 
 // The track's picture: its pixel size, else the stream's.
 struct Picture {
@@ -108,6 +111,20 @@ std::vector<ContainerField> DisplayFields(const TrackEntry& track, const AspectP
     return a.position < b.position;
   });
   return fields;
+}
+
+bool ShowsTarget(const TrackEntry& track, const AspectPlan& plan) {
+  if (!plan.target.known() || track.display_unit == kDisplayUnitUnknown) {
+    return true;
+  }
+  TrackEntry changed = track;
+  for (const ContainerField& field : DisplayFields(track, plan)) {
+    auto& element = field.position == track.display_width->position ? changed.display_width
+                                                                    : changed.display_height;
+    element->value = field.new_value;
+  }
+  const Ratio shown = DeclaredSampleAspect(changed, plan.width, plan.height);
+  return shown.known() && std::abs(shown.value() / plan.target.value() - 1.0) <= kShownTolerance;
 }
 
 }  // namespace quadrel::mkv

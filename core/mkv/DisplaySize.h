@@ -22,4 +22,8 @@ Ratio DeclaredSampleAspect(const TrackEntry& track, uint32_t width, uint32_t hei
 // show it, else the aspect as an exact ratio); the values kept where it cannot be shown so.
 std::vector<ContainerField> DisplayFields(const TrackEntry& track, const AspectPlan& plan);
 
+// Whether the track, its display size set as DisplayFields gives it, shows the plan's target (to
+// within 1 %, a rounded display width): not where the elements are missing, or too small.
+bool ShowsTarget(const TrackEntry& track, const AspectPlan& plan);
+
 }  // namespace quadrel::mkv

@@ -123,6 +123,10 @@ public:
     return DisplayFields(*head_.video, plan);
   }
 
+  bool ShowsTarget(const AspectPlan& plan) const override {
+    return mkv::ShowsTarget(*head_.video, plan);
+  }
+
   std::vector<ContainerField> ChecksumFields(std::span<const FieldChange> changes) override {
     return mkv::ChecksumFields(source_, head_.bounds, changes);
   }
