@@ -22,6 +22,7 @@ namespace quadrel {
 struct Span {
   uint64_t position = 0;
   uint64_t size = 0;
+  bool operator==(const Span&) const = default;
 };
 
 // Whether the frames of `codec` are NAL units with a length before each (H.264, HEVC).
