@@ -29,11 +29,24 @@ size_t FindZeroPair(const uint8_t* data, size_t from, size_t to) {
     }
     return zeros;
   };
-  // A pair that starts at the block's last byte ends in the byte after the block.
+  // Whether a pair starts among the 64 bytes from data[at] on: a zero among those bytes or'ed
+  // each with the byte after it (the last one's pair ends in the byte after the block). Most
+  // blocks hold none, and this test costs half of what finding the pair's place does.
+  const auto any_pair_at = [data](size_t at) {
+    __m128i least = _mm_set1_epi8(-1);
+    for (unsigned part = 0; part < 4; ++part) {
+      const uint8_t* const bytes = data + at + 16 * part;
+      const __m128i both =
+          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 1)));
+      least = _mm_min_epu8(least, both);
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(least, _mm_setzero_si128())) != 0;
+  };
   for (; k + 65 <= to; k += 64) {
-    const uint64_t zeros = zeros_at(k);
-    const uint64_t pairs = zeros & ((zeros >> 1) | (uint64_t{data[k + 64] == 0} << 63));
-    if (pairs != 0) {
+    if (any_pair_at(k)) {
+      const uint64_t zeros = zeros_at(k);
+      const uint64_t pairs = zeros & ((zeros >> 1) | (uint64_t{data[k + 64] == 0} << 63));
       return k + static_cast<size_t>(std::countr_zero(pairs));
     }
   }
@@ -169,6 +182,40 @@ bool SpsScanner::Feed(const uint8_t* data, size_t count, uint64_t position, SpsS
     tail_ = {tail_[1], data[0]};
   }
   return !stopped;
+}
+
+size_t SpsScanner::PassOver(std::span<const PayloadPiece> run) {
+  if (run.empty() || gathering_ || after_prefix_) {
+    return 0;
+  }
+  const uint8_t* const base = run.front().bytes.data();
+  const size_t end = static_cast<size_t>(run.back().bytes.data() + run.back().bytes.size() - base);
+  size_t pair = 0;  // the first pair of zeros (its first byte) from a piece looked at on
+  bool searched = false;
+  std::array<uint8_t, 2> tail = tail_;
+  size_t passed = 0;
+  for (const PayloadPiece& piece : run) {
+    const size_t at = static_cast<size_t>(piece.bytes.data() - base);
+    const size_t count = piece.bytes.size();
+    // A start code needs two zero bytes before its 01: a pair that ends in the piece's first byte
+    // (with the bytes fed before), or one that lies in it (the search of the stretch tells; a pair
+    // that lies in a gap or across a piece's end is no pair of the stream).
+    if (piece.framing != PieceFraming::kByteStream || count < tail.size() ||
+        (tail[1] == 0 && (tail[0] == 0 || piece.bytes[0] == 0))) {
+      break;
+    }
+    if (!searched || pair < at) {
+      pair = FindZeroPair(base, at, end);
+      searched = true;
+    }
+    if (pair + 1 < at + count) {
+      break;
+    }
+    tail = {piece.bytes[count - 2], piece.bytes[count - 1]};
+    ++passed;
+  }
+  tail_ = tail;
+  return passed;
 }
 
 bool SpsScanner::Break(SpsSink& sink, bool end_of_stream) {
