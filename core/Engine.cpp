@@ -24,9 +24,9 @@ Conversion::Conversion(File& video, ConversionJob& job, EngineHooks& hooks,
       header_search_limit_(header_search_limit),
       listing_((job.flags & FLAG_LIST_HEADERS) != 0),
       area_search_((job.flags & FLAG_AREA_SEARCH) != 0),
-      // Mapped windows where the video can be mapped. Where it is read instead, the next block is
-      // read while the codec scans this one; that pays only over several blocks of a whole MiB
-      // or more.
+      // Mapped windows where asked for and the video can be mapped. Where it is read instead, the
+      // next block is read while the codec scans this one; that pays only over several blocks of
+      // a whole MiB or more.
       source_(video, video.size(),
               ReadSettings{
                   read_block_size,

@@ -23,10 +23,14 @@ inline constexpr uint32_t kDefaultHeaderSearchLimit = 256;
 // Size of each read from the video, and the most of it handed on at once. Results never depend on
 // it; tests vary it.
 inline constexpr size_t kDefaultReadBlockSize = 1048576;
-// Size of the windows through which the video is mapped into memory and read in place (0: never
-// mapped, read in blocks). Mapped pages count in the process's memory, so the window stays small.
-// Results never depend on it; tests vary it.
-inline constexpr size_t kDefaultMapWindowSize = 4194304;
+// Size of the windows through which the video is mapped into memory and read in place, where a
+// caller asks for them. Mapped pages count in the process's memory, so the window stays small.
+inline constexpr size_t kMapWindowSize = 4194304;
+// The windows the engine uses unless told otherwise: none (0), the video is read in blocks, the
+// next one read ahead. On page-cached files of a GiB that walk takes a quarter of the time of one
+// through mapped windows of any size from 1 to 64 MiB: each page a window maps costs a fault,
+// far more than the copy a read makes. Results never depend on it; tests vary it.
+inline constexpr size_t kDefaultMapWindowSize = 0;
 
 enum class BackupVerdict : uint8_t;  // core/undo/ExistingBackupFile.h
 

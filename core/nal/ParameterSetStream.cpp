@@ -103,6 +103,20 @@ public:
     }
     return true;
   }
+  // A run of pieces (VideoStream::FeedRun): those in which the byte stream's scanner finds no
+  // start code are passed over in one search of the run; the others are read one by one.
+  bool ReadRun(std::span<const PayloadPiece> run, SpsSink& sink) {
+    for (;;) {
+      run = run.subspan(scanner_.PassOver(run));
+      if (run.empty()) {
+        return true;
+      }
+      if (!Read(run.front(), sink)) {
+        return false;
+      }
+      run = run.subspan(1);
+    }
+  }
   // A break in a byte stream, or its end.
   bool Break(SpsSink& sink, bool end_of_stream) { return scanner_.Break(sink, end_of_stream); }
   // Forgets the byte stream fed so far; what a configuration record said is kept.
@@ -195,6 +209,10 @@ public:
   bool Feed(const PayloadPiece& piece, SiteSink& sink) override {
     sink_ = &sink;
     return reader_.Read(piece, *this);
+  }
+  bool FeedRun(std::span<const PayloadPiece> run, SiteSink& sink) override {
+    sink_ = &sink;
+    return reader_.ReadRun(run, *this);
   }
   bool Break(SiteSink& sink) override {
     sink_ = &sink;

@@ -1,73 +1,11 @@
 #include "core/nal/SpsScanner.h"
 
-#include <bit>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "core/nal/ZeroPairs.h"
 
 namespace quadrel::nal {
 namespace {
 
 constexpr uint8_t kStartCodeLastByte = 0x01;
-
-// The first k in [from, to - 1) with data[k] and data[k + 1] both zero, or `to`. (SSE2 where the
-// compiler offers it: sixty-four pairs at a time, then sixteen; memchr for one zero byte would
-// stop at every zero.)
-size_t FindZeroPair(const uint8_t* data, size_t from, size_t to) {
-  size_t k = from;
-#if defined(__SSE2__)
-  // Bit j: data[at + j] is zero, for 64 bytes.
-  const auto zeros_at = [data](size_t at) {
-    const __m128i zero = _mm_setzero_si128();
-    uint64_t zeros = 0;
-    for (unsigned part = 0; part < 4; ++part) {
-      const __m128i bytes =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 16 * part));
-      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
-      zeros |= uint64_t{mask} << (16 * part);
-    }
-    return zeros;
-  };
-  // A pair that starts at the block's last byte ends in the byte after the block.
-  for (; k + 65 <= to; k += 64) {
-    const uint64_t zeros = zeros_at(k);
-    const uint64_t pairs = zeros & ((zeros >> 1) | (uint64_t{data[k + 64] == 0} << 63));
-    if (pairs != 0) {
-      return k + static_cast<size_t>(std::countr_zero(pairs));
-    }
-  }
-  // Bit j: the pair that starts at data[at + j].
-  const auto pairs_at = [data](size_t at) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i first =
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), zero);
-    const __m128i second =
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 1)), zero);
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(first, second)));
-  };
-  if (to >= from + 17) {
-    for (; k + 17 <= to; k += 16) {
-      if (const unsigned pairs = pairs_at(k); pairs != 0) {
-        return k + static_cast<size_t>(std::countr_zero(pairs));
-      }
-    }
-    // The rest in one last block that overlaps the one before (its pairs before k looked at).
-    if (k + 1 < to) {
-      const size_t last = to - 17;
-      const unsigned pairs = pairs_at(last) & ~((1u << (k - last)) - 1u);
-      return pairs != 0 ? last + static_cast<size_t>(std::countr_zero(pairs)) : to;
-    }
-    return to;
-  }
-#endif
-  for (; k + 1 < to; ++k) {
-    if (data[k] == 0 && data[k + 1] == 0) {
-      return k;
-    }
-  }
-  return to;
-}
 
 }  // namespace
 
@@ -169,6 +107,40 @@ bool SpsScanner::Feed(const uint8_t* data, size_t count, uint64_t position, SpsS
     tail_ = {tail_[1], data[0]};
   }
   return !stopped;
+}
+
+size_t SpsScanner::PassOver(std::span<const PayloadPiece> run) {
+  if (run.empty() || gathering_ || after_prefix_) {
+    return 0;
+  }
+  const uint8_t* const base = run.front().bytes.data();
+  const size_t end = static_cast<size_t>(run.back().bytes.data() + run.back().bytes.size() - base);
+  size_t pair = 0;  // the first pair of zeros (its first byte) from a piece looked at on
+  bool searched = false;
+  std::array<uint8_t, 2> tail = tail_;
+  size_t passed = 0;
+  for (const PayloadPiece& piece : run) {
+    const size_t at = static_cast<size_t>(piece.bytes.data() - base);
+    const size_t count = piece.bytes.size();
+    // A start code needs two zero bytes before its 01: a pair that ends in the piece's first byte
+    // (with the bytes fed before), or one that lies in it (the search of the stretch tells; a pair
+    // that lies in a gap or across a piece's end is no pair of the stream).
+    if (piece.framing != PieceFraming::kByteStream || count < tail.size() ||
+        (tail[1] == 0 && (tail[0] == 0 || piece.bytes[0] == 0))) {
+      break;
+    }
+    if (!searched || pair < at) {
+      pair = FindZeroPair(base, at, end);
+      searched = true;
+    }
+    if (pair + 1 < at + count) {
+      break;
+    }
+    tail = {piece.bytes[count - 2], piece.bytes[count - 1]};
+    ++passed;
+  }
+  tail_ = tail;
+  return passed;
 }
 
 bool SpsScanner::Break(SpsSink& sink, bool end_of_stream) {

@@ -17,6 +17,8 @@
 #include <span>
 #include <vector>
 
+#include "core/media/Payload.h"
+
 namespace quadrel::nal {
 
 // An SPS is gathered up to this many bytes (the largest, with every scaling list, reference
@@ -49,6 +51,12 @@ public:
   // Feeds `count` bytes whose first lies at file position `position` (the bytes of one piece lie
   // one after another in the file). False when the sink stopped it.
   bool Feed(const uint8_t* data, size_t count, uint64_t position, SpsSink& sink);
+
+  // Passes over the leading pieces of `run` (see VideoStream::FeedRun: one buffer, rising
+  // addresses) in which Feed would find no start code, as Feed would, searching the run's bytes
+  // for pairs of zeros as one stretch rather than piece by piece. Returns how many it passed: the
+  // next one may hold (or end) a start code, or continue a unit, and is to be fed.
+  size_t PassOver(std::span<const PayloadPiece> run);
 
   // A break in the stream, or its end: an SPS being gathered ends here and goes to the sink
   // (cut, at a break), and no start code is pieced together from bytes on both sides. False when

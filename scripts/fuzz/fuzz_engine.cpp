@@ -53,7 +53,7 @@ private:
 };
 
 constexpr size_t kBlockSizes[] = {kDefaultReadBlockSize, 65535, 4096, 7};
-constexpr size_t kWindowSizes[] = {kDefaultMapWindowSize, 4096, 65536, 0};
+constexpr size_t kWindowSizes[] = {kMapWindowSize, 4096, 65536, 0};
 
 // Whether the engine takes the video of the file for H.264: as the conversion opens it.
 bool TakenForAvc(const std::string& path) {

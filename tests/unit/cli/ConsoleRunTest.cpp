@@ -98,7 +98,7 @@ TEST(ConsoleRun, OutputDoesNotDependOnHowTheVideoIsRead) {
     size_t window;
   };
   const Way ways[] = {
-      {1048576, kDefaultMapWindowSize}, {1048576, 0}, {4096, 0}, {65536, 4096}, {7, 65536}};
+      {1048576, kMapWindowSize}, {1048576, 0}, {4096, 0}, {65536, 4096}, {7, 65536}};
   for (const char* name : {"dvd_ntsc_43.mpg", "es_mpeg2.m2v", "ts_mpeg2.ts"}) {
     const std::string sample = test::SamplePath(name);
     if (sample.empty()) {

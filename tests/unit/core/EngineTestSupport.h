@@ -36,7 +36,7 @@ struct ReadWay {
 
 // Reads of several sizes, then windows of several sizes with blocks of several sizes within them.
 inline constexpr ReadWay kReadWays[] = {
-    {1048576, 0},    {65535, 0},     {4096, 0}, {7, 0}, {1048576, kDefaultMapWindowSize},
+    {1048576, 0},    {65535, 0},     {4096, 0}, {7, 0}, {1048576, kMapWindowSize},
     {1048576, 4096}, {65535, 65536}, {7, 4096},
 };
 
