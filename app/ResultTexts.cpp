@@ -53,6 +53,8 @@ std::string EngineResultText(int32_t rc, uint64_t fail_position, CodecId codec,
       return naming(text::kBackupOtherVideo);
     case RC_DAMAGED_STRUCTURE:
       return Translate(text::kDamagedStructure);
+    case RC_NO_CONTAINER_ROOM:
+      return Translate(text::kNoContainerRoom);
     default:
       return Format(Translate(text::kErrorEnd).c_str(), static_cast<int>(rc));
   }

@@ -73,6 +73,8 @@ inline constexpr Message kSpsEmulationPrevention = QUADREL_MESSAGE(
     "ResultTexts", "エミュレーション防止バイトが変わるため、その場では変換できません");
 inline constexpr Message kDamagedStructure =
     QUADREL_MESSAGE("ResultTexts", "コンテナの構造が壊れています");
+inline constexpr Message kNoContainerRoom =
+    QUADREL_MESSAGE("ResultTexts", "コンテナに新しいアスペクトを書く場所がありません");
 inline constexpr Message kSpsLeft =
     QUADREL_MESSAGE("ResultTexts", "(変換できないシーケンスパラメータセット%llu個はそのままです)");
 // The planned target after a manual change, with the chosen name.

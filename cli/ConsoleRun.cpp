@@ -100,6 +100,8 @@ std::string EngineFailureText(int32_t result, CodecId codec, const std::string& 
       return naming(text::kBackupOtherVideo);
     case RC_DAMAGED_STRUCTURE:
       return words(text::kEngineDamaged);
+    case RC_NO_CONTAINER_ROOM:
+      return words(text::kEngineNoContainerRoom);
     default:
       return Format(Translate(text::kErrorEnd), result);
   }
@@ -110,7 +112,7 @@ std::string EngineFailureText(int32_t result, CodecId codec, const std::string& 
 bool CannotHandle(int32_t result) {
   return result == RC_NO_ASPECT_INFO || result == RC_EXTENDED_SAR ||
          result == RC_EMULATION_PREVENTION || result == RC_TARGET_RANGE ||
-         result == RC_DAMAGED_STRUCTURE;
+         result == RC_DAMAGED_STRUCTURE || result == RC_NO_CONTAINER_ROOM;
 }
 
 Message ConvertedText(int32_t result) {

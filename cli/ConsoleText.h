@@ -166,6 +166,9 @@ inline constexpr Message kAspectsDisagreeHeader =
 // A container whose structure is damaged: its kind ("MP4"), the box and its position.
 inline constexpr Message kDamaged = N_("%sの構造が壊れています(%s 位置%llu)\n");
 inline constexpr Message kEngineDamaged = N_("コンテナの構造が壊れています");
+// A container that shows the aspect itself with no room for the new one: nothing changed.
+inline constexpr Message kEngineNoContainerRoom =
+    N_("コンテナに新しいアスペクトを書く場所がありません");
 inline constexpr Message kHeadersLeft =
     N_("変換できないシーケンスパラメータセットがあります(%llu個、そのままです)\n");
 // The progress line at each matched header (the engine formats them): the percent done, then

@@ -47,6 +47,10 @@ private:
   // After a walk to the end: the container's own aspect fields changed (recorded first) or
   // listed. False when that failed (match_failure_ says why).
   bool TakeContainerFields();
+  // Then the container's checksums that cover the bytes changed, put right (recorded first).
+  bool TakeChecksumFields();
+  // Writes `field`'s changed bytes in one batch (recorded first), kept in changed_.
+  bool WriteField(const ContainerField& field);
   // The RC_ code of a walk's end.
   int32_t WalkOutcome(const WalkResult& walk);
   // Writes what was collected, syncs, closes the side files and settles the result.
@@ -88,6 +92,8 @@ private:
   HeaderListWriter list_;
   uint32_t start_tick_ = 0;
   int32_t match_failure_ = 0;
+  // The bytes changed in a container file, for its checksums (none for other files).
+  std::vector<FieldChange> changed_;
 
   // The walk's whole-number percent, and the positions [from, until) that give it.
   uint64_t walk_percent_ = 0;

@@ -1,5 +1,6 @@
 #include "core/Engine.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <utility>
@@ -48,7 +49,8 @@ int32_t Conversion::Run() {
     }
     // The container's own fields follow the stream's, and only a whole walk's: a stop leaves
     // them as they were.
-    if (walk.end == WalkEnd::kEnded && !stop_requested_ && !TakeContainerFields()) {
+    if (walk.end == WalkEnd::kEnded && !stop_requested_ &&
+        (!TakeContainerFields() || !TakeChecksumFields())) {
       walk.end = WalkEnd::kConsumerStopped;
     }
     rc = WalkOutcome(walk);
@@ -90,6 +92,10 @@ int32_t Conversion::Prepare() {
       return RC_EMULATION_PREVENTION;
     case StartRefusal::kTargetRange:
       return RC_TARGET_RANGE;
+  }
+  if (file_ && !listing_ &&
+      !file_->ShowsTarget(PlanAspectFields(*file_, *stream_, job_.target_aspect))) {
+    return RC_NO_CONTAINER_ROOM;
   }
   if (const auto pattern = stream_->pattern()) {
     job_.pattern = pattern;
@@ -149,7 +155,6 @@ bool Conversion::TakeContainerFields() {
     return true;
   }
   const AspectPlan plan = PlanAspectFields(*file_, *stream_, job_.target_aspect);
-  std::vector<FieldChange> changes;
   for (const ContainerField& field : file_->AspectFields(plan)) {
     if (listing_) {
       if (!list_.AppendLine(ContainerFieldListLine(field))) {
@@ -158,14 +163,37 @@ bool Conversion::TakeContainerFields() {
       }
       continue;
     }
-    changes.clear();
-    AppendFieldChanges(field, changes);
-    // Each field's bytes go into one batch, their backup lines with them.
-    if (!changes.empty() && !writer_->Add(changes)) {
-      match_failure_ = *writer_->failure();
+    if (!WriteField(field)) {
       return false;
     }
   }
+  return true;
+}
+
+bool Conversion::TakeChecksumFields() {
+  if (!file_ || listing_ || changed_.empty()) {
+    return true;
+  }
+  std::sort(changed_.begin(), changed_.end(),
+            [](const FieldChange& a, const FieldChange& b) { return a.position < b.position; });
+  const std::vector<ContainerField> fields = file_->ChecksumFields(changed_);
+  if (source_.failed()) {
+    match_failure_ = RC_OPEN_FAILED;
+    return false;
+  }
+  return std::all_of(fields.begin(), fields.end(),
+                     [this](const ContainerField& field) { return WriteField(field); });
+}
+
+bool Conversion::WriteField(const ContainerField& field) {
+  std::vector<FieldChange> changes;
+  AppendFieldChanges(field, changes);
+  // Each field's bytes go into one batch, their backup lines with them.
+  if (!changes.empty() && !writer_->Add(changes)) {
+    match_failure_ = *writer_->failure();
+    return false;
+  }
+  changed_.insert(changed_.end(), changes.begin(), changes.end());
   return true;
 }
 
@@ -282,9 +310,13 @@ bool Conversion::OnSite(const AspectSite& site) {
     return true;
   }
   // Each change's line reaches the backup file with its batch, before the batch's bytes change.
-  if (!writer_->Add(std::span<const FieldChange>(site.changes.data(), site.change_count))) {
+  const std::span<const FieldChange> changes(site.changes.data(), site.change_count);
+  if (!writer_->Add(changes)) {
     match_failure_ = *writer_->failure();
     return false;
+  }
+  if (file_) {
+    changed_.insert(changed_.end(), changes.begin(), changes.end());
   }
   return true;
 }

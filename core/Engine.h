@@ -59,6 +59,10 @@ enum : int32_t {
   // A container whose structure is damaged (a box running past its parent or the file); nothing
   // was created or changed.
   RC_DAMAGED_STRUCTURE = -17,
+  // A container that shows the aspect itself (Matroska's display size) has no room for the
+  // target's: the stream is not changed while the container would show the old aspect; nothing
+  // was created or changed.
+  RC_NO_CONTAINER_ROOM = -18,
 };
 
 // The RC_ code that refuses a conversion for a backup file of that verdict (RC_OPEN_FAILED when

@@ -7,6 +7,7 @@
 #include "core/avc/AvcVideoStream.h"
 #include "core/container/Container.h"
 #include "core/hevc/HevcVideoStream.h"
+#include "core/mkv/MkvFile.h"
 #include "core/mp4/Mp4File.h"
 #include "core/mpeg/MpegVideoStream.h"
 
@@ -66,6 +67,7 @@ struct ContainerEntry {
 constexpr std::array kContainers = {
     ContainerEntry{&OpenTransportStreamFile, nullptr},
     ContainerEntry{&mp4::OpenMp4File, &mp4::BeginsAsMp4File},
+    ContainerEntry{&mkv::OpenMkvFile, nullptr},
 };
 
 }  // namespace

@@ -18,6 +18,8 @@ const char* ContainerKindName(ContainerKind kind) {
       return "MP4";
     case ContainerKind::kQuickTime:
       return "MOV";
+    case ContainerKind::kMatroska:
+      return "MKV";
   }
   return "";
 }

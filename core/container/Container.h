@@ -12,9 +12,10 @@ enum class ContainerKind {
   kM2tsStream,       // the same in 192-byte packets, a 4-byte stamp before each
   kMp4,              // an ISO base media file: boxes; the video is a track's samples
   kQuickTime,        // a QuickTime movie: the same boxes, with QuickTime's own
+  kMatroska,         // a Matroska or WebM file: EBML elements; the video is a track's blocks
 };
 
-// "ES", "PS", "TS", "M2TS", "MP4" or "MOV", as the analysis names the kind.
+// "ES", "PS", "TS", "M2TS", "MP4", "MOV" or "MKV", as the analysis names the kind.
 const char* ContainerKindName(ContainerKind kind);
 
 // The kind of a transport stream with packets `packet_size` bytes apart.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,15 @@ public:
   // After FindVideo: the container's own fields of the aspect, each with the value it takes for
   // `plan`, in file order; none where the container keeps no such field.
   virtual std::vector<ContainerField> AspectFields(const AspectPlan& /*plan*/) const { return {}; }
+  // After FindVideo: whether the fields AspectFields gives for `plan` show its target (or the
+  // container shows no aspect of its own); where not, the file is not converted.
+  virtual bool ShowsTarget(const AspectPlan& /*plan*/) const { return true; }
+  // After the stream's bytes and the aspect fields changed (`changes`, sorted by position): the
+  // container's checksums that cover a changed byte (Matroska's CRC-32 elements), each with the
+  // value it takes, in the order they are to be written; none where the container keeps none.
+  virtual std::vector<ContainerField> ChecksumFields(std::span<const FieldChange> /*changes*/) {
+    return {};
+  }
 };
 
 // The file behind `source` as a transport stream, or nullptr when it is none (or a read failed:

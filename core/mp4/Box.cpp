@@ -28,14 +28,6 @@ std::string TagName(FourCc type) {
   return name;
 }
 
-uint64_t ReadBigEndian(const uint8_t* bytes, uint32_t count) {
-  uint64_t value = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    value = value << 8 | bytes[i];
-  }
-  return value;
-}
-
 BoxRead BoxCursor::Next(Box& box) {
   if (at_ >= end_ || end_ - at_ < kHeaderBytes) {
     return BoxRead::kEnd;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/container/FrameCutter.h"
 #include "core/io/ByteSource.h"
 
 namespace quadrel::mp4 {
@@ -22,9 +23,6 @@ constexpr FourCc Tag(const char (&name)[5]) {
 
 // "moov"; a type with bytes outside printable ASCII as eight hexadecimal digits.
 std::string TagName(FourCc type);
-
-// The number in the `count` bytes (at most 8) at `bytes`, most significant first.
-uint64_t ReadBigEndian(const uint8_t* bytes, uint32_t count);
 
 struct Box {
   FourCc type = 0;

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/container/Container.h"
+#include "core/container/FrameCutter.h"
 #include "core/mp4/AspectFields.h"
 #include "core/mp4/Box.h"
 #include "core/mp4/Movie.h"
 #include "core/mp4/Mp4Walker.h"
-#include "core/mp4/SampleCutter.h"
 #include "core/mp4/Samples.h"
 
 namespace quadrel::mp4 {
@@ -101,7 +101,7 @@ public:
   Found ReadHead(VideoStream& video, bool& scrambled) override {
     scrambled = false;
     const VideoTrackBoxes& track = *movie_.video;
-    const bool units = CarriesUnits(track.entry);
+    const bool units = CarriesUnits(track.entry.codec);
     bool go_on = true;
     std::vector<uint8_t> buffer;
     if (const auto piece = EntryPiece(source_, track.entry, buffer)) {
@@ -110,8 +110,8 @@ public:
         video.BreakHead();
       }
     }
-    SampleCutter cutter(source_, video, units);
-    const SampleCutter::Deliver deliver = [&](const PayloadPiece& piece) {
+    FrameCutter cutter(source_, video, units);
+    const FrameCutter::Deliver deliver = [&](const PayloadPiece& piece) {
       go_on = video.FeedHead(piece);
       return go_on;
     };
@@ -124,7 +124,7 @@ public:
       if (read != SampleRead::kSample) {
         break;
       }
-      cutter.Cut(sample, deliver);
+      cutter.Cut({sample.position, sample.size}, deliver);
     }
     if (source_.failed() || read == SampleRead::kReadFailed) {
       return Found::kReadFailed;

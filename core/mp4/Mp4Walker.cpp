@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/mp4/SampleCutter.h"
+#include "core/container/FrameCutter.h"
 #include "core/mp4/Samples.h"
 
 namespace quadrel::mp4 {
@@ -17,7 +17,7 @@ public:
 
   WalkResult Walk(PayloadSink& sink) override {
     const VideoTrackBoxes& track = *movie_.video;
-    const bool units = CarriesUnits(track.entry);
+    const bool units = CarriesUnits(track.entry.codec);
     std::vector<uint8_t> buffer;
     if (const auto piece = EntryPiece(source_, track.entry, buffer)) {
       if (!sink.OnPayload(*piece)) {
@@ -30,8 +30,8 @@ public:
     if (source_.failed()) {
       return {WalkEnd::kReadFailed};
     }
-    SampleCutter cutter(source_, video_, units);
-    const SampleCutter::Deliver deliver = [&sink](const PayloadPiece& piece) {
+    FrameCutter cutter(source_, video_, units);
+    const FrameCutter::Deliver deliver = [&sink](const PayloadPiece& piece) {
       return sink.OnPayload(piece);
     };
     TrackSamples samples(source_, movie_, track);
@@ -48,7 +48,7 @@ public:
         return {};
       }
       sink.StepReached(sample.position);
-      if (!cutter.Cut(sample, deliver)) {
+      if (!cutter.Cut({sample.position, sample.size}, deliver)) {
         return {WalkEnd::kConsumerStopped};
       }
       if (source_.failed()) {

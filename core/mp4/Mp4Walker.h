@@ -1,5 +1,5 @@
 // The walker of an MP4 or QuickTime movie: what the sample entry keeps of the stream, then the
-// track's samples in decode order (SampleCutter: NAL units by their lengths, or the samples'
+// track's samples in decode order (FrameCutter: NAL units by their lengths, or the samples'
 // bytes), one walk step per sample.
 #pragma once
 

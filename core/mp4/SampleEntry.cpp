@@ -190,4 +190,11 @@ BoxRead ReadSampleEntry(ByteSource& source, const Box& box, SampleEntry& entry, 
   });
 }
 
+std::optional<PayloadPiece> EntryPiece(ByteSource& source, const SampleEntry& entry,
+                                       std::vector<uint8_t>& buffer) {
+  const std::optional<Span>& span =
+      CarriesUnits(entry.codec) ? entry.configuration : entry.stream_header;
+  return span ? TrackPiece(source, entry.codec, *span, buffer) : std::nullopt;
+}
+
 }  // namespace quadrel::mp4

@@ -7,18 +7,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "core/io/ByteSource.h"
 #include "core/media/Codec.h"
+#include "core/media/Payload.h"
 #include "core/mp4/Box.h"
 
 namespace quadrel::mp4 {
-
-// A stretch of file bytes.
-struct Span {
-  uint64_t position = 0;
-  uint64_t size = 0;
-};
 
 // The pixel-aspect box: hSpacing:vSpacing, a sample's width to its height.
 struct PixelAspectBox {
@@ -47,5 +43,10 @@ CodecId CodecOfEntryType(FourCc type);
 // Reads the visual sample entry `box`. kDamaged (with `damage`) when a box within it runs past
 // it; kReadFailed when a read failed; else kBox.
 BoxRead ReadSampleEntry(ByteSource& source, const Box& box, SampleEntry& entry, Damage& damage);
+
+// What the entry keeps of the stream beside the samples, as one piece read into `buffer`: a NAL
+// unit codec's configuration record, or MPEG video's sequence header (TrackPiece).
+std::optional<PayloadPiece> EntryPiece(ByteSource& source, const SampleEntry& entry,
+                                       std::vector<uint8_t>& buffer);
 
 }  // namespace quadrel::mp4

@@ -460,6 +460,10 @@
         <source>コンテナの構造が壊れています</source>
         <translation>The container&apos;s structure is damaged</translation>
     </message>
+    <message>
+        <source>コンテナに新しいアスペクトを書く場所がありません</source>
+        <translation>The container has no room to show the new aspect</translation>
+    </message>
 </context>
 <context>
     <name>ResultWindow</name>

@@ -557,8 +557,9 @@ TEST_F(CrashStateSamples, RealFiles) {
   const Case cases[] = {{"dvd_ntsc_43.mpg", 3},  // program stream
                         {"mixed_dvd.mpg", 2},    // 16:9 and 4:3 encodes joined
                         {"ts_mpeg2.ts", 3},
-                        {"hevc_pal_1611.m2ts", 2},       // HEVC, SPS fields across bytes
-                        {"mp4_pal_1611_first.mp4", 2}};  // the movie box before the media
+                        {"hevc_pal_1611.m2ts", 2},      // HEVC, SPS fields across bytes
+                        {"mp4_pal_1611_first.mp4", 2},  // the movie box before the media
+                        {"mkv_pal_1611.mkv", 2}};       // the display size and CRC-32 after the SPS
   for (const Case& c : cases) {
     const std::string sample = SamplePath(c.sample);
     if (sample.empty()) {

@@ -40,7 +40,8 @@ TEST(ResultTexts, EngineResults) {
       {RC_TARGET_RANGE, 0, "変換先アスペクトが不正です"},
       {RC_BACKUP_APPENDED, 0, "変換済(iniファイル追記)"},
       {RC_DAMAGED_STRUCTURE, 0, "コンテナの構造が壊れています"},
-      {-18, 0, "エラー終了(-18)"},
+      {RC_NO_CONTAINER_ROOM, 0, "コンテナに新しいアスペクトを書く場所がありません"},
+      {-19, 0, "エラー終了(-19)"},
       {3, 0, "エラー終了(3)"},
   };
   for (const Case& c : cases) {
