@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "core/Analysis.h"
@@ -86,8 +87,8 @@ void Analyze(const uint8_t* data, size_t size) {
       analysis.tail_offset < 0 || tail_end > size || analysis.trailing_zeros > size) {
     fuzz::Violation("head or tail placed outside the file");
   }
-  if (analysis.stream_kind != "ES" && analysis.stream_kind != "PS" &&
-      analysis.stream_kind != "TS" && analysis.stream_kind != "M2TS") {
+  static const std::set<std::string> kKinds = {"ES", "PS", "TS", "M2TS", "MP4", "MOV", "MKV"};
+  if (kKinds.count(analysis.stream_kind) == 0) {
     fuzz::Violation("stream kind " + analysis.stream_kind);
   }
   if (analysis.video.scheme == AspectScheme::kTableE1) {

@@ -12,6 +12,7 @@
 // file does not hold, after which the backup file must still give the original back. Any read or
 // write of the video outside its size aborts (IoWatch).
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,18 +56,36 @@ private:
 constexpr size_t kBlockSizes[] = {kDefaultReadBlockSize, 65535, 4096, 7};
 constexpr size_t kWindowSizes[] = {kMapWindowSize, 4096, 65536, 0};
 
-// Whether the engine takes the video of the file for H.264: as the conversion opens it.
-bool TakenForAvc(const std::string& path) {
+// How the engine takes the video of the file, as the conversion opens it: for parameter sets
+// (H.264, HEVC), and in a container that declares the aspect itself.
+struct Taken {
+  bool avc = false;
+  bool own_fields = false;
+};
+Taken TakenAs(const std::string& path) {
   auto file = File::Open(path, AccessMode::kRead);
   if (!file) {
-    return false;
+    return {};
   }
   ByteSource source(*file, file->size(), kDefaultReadBlockSize);
   if (!source.Allocate()) {
-    return false;
+    return {};
   }
   const auto opened = OpenVideo(source, {});
-  return opened && opened->video->declaration_kind() == DeclarationKind::kParameterSet;
+  if (!opened) {
+    // A movie or Matroska file without video to convert is refused as such, whatever its bytes
+    // hold that looks like a sequence header.
+    std::array<uint8_t, 8> head{};
+    const bool read = source.CopyAside(0, head.data(), head.size()) == head.size();
+    const std::string type(head.begin() + 4, head.end());
+    const bool movie = type == "ftyp" || type == "moov" || type == "mdat" || type == "free" ||
+                       type == "skip" || type == "wide";
+    const bool matroska = head[0] == 0x1A && head[1] == 0x45 && head[2] == 0xDF && head[3] == 0xA3;
+    return {false, read && (movie || matroska)};
+  }
+  const std::string kind = opened->file ? opened->file->kind_name() : "";
+  return {opened->video->declaration_kind() == DeclarationKind::kParameterSet,
+          !kind.empty() && kind != "TS" && kind != "M2TS"};
 }
 
 }  // namespace
@@ -117,7 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run.backup = ReadBackupFile(backup_path);
   }
   run.list_exists = fuzz::Exists(list_path);
-  run.avc = TakenForAvc(video);
+  const Taken taken = TakenAs(video);
+  run.avc = taken.avc;
+  run.own_fields = taken.own_fields;
   const std::string fault = test::CheckEngineProperties(run);
   if (!fault.empty()) {
     fuzz::Violation(fault);
@@ -136,7 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t second = RewriteAspect(again, quiet, limit, block, window);
     fuzz::StopWatching();
     if (second != RC_DONE && second != RC_BACKUP_APPENDED && second != RC_NO_START_CODE &&
-        second != RC_SEARCH_LIMIT && !(run.avc && test::IsAvcRefusal(second))) {
+        second != RC_SEARCH_LIMIT && !(run.avc && test::IsAvcRefusal(second)) &&
+        !(run.own_fields && (second == RC_DAMAGED_STRUCTURE || second == RC_NO_CONTAINER_ROOM))) {
       fuzz::Violation("a second conversion gave " + std::to_string(second));
     }
     const std::vector<uint8_t> backup_after = fuzz::ReadBytes(backup_path);

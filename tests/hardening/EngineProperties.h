@@ -32,6 +32,10 @@ struct EngineRun {
   // The engine took the video for H.264 (the caller asks the container layer): its changes are
   // aspect_ratio_idc fields, each line of the backup file with its own byte and the field's bits.
   bool avc = false;
+  // The file is a container that declares the aspect itself (MP4, QuickTime, Matroska): the lines
+  // of its own fields follow the stream's in the backup file at any position, and its headers are
+  // not where a bare or program stream has them; its bytes are checked against the backup file.
+  bool own_fields = false;
 };
 
 // The H.264 results that refuse a file before anything is created or changed.
@@ -61,6 +65,36 @@ inline bool IsTransportStream(const std::vector<uint8_t>& bytes) {
 }
 
 // The first property that does not hold, in words; empty when all hold.
+// A container with fields of its own: every changed byte is listed once in the backup file,
+// which exists whenever a byte changed.
+inline std::string CheckOwnFieldsRun(const EngineRun& run, const std::vector<uint64_t>& changed) {
+  std::ostringstream fault;
+  if (run.backup_exists != run.backup.has_value()) {
+    return "the backup file does not parse";
+  }
+  if (!run.backup) {
+    if (!changed.empty()) {
+      fault << "byte " << changed.front() << " changed with no backup file";
+    }
+    return fault.str();
+  }
+  const std::vector<uint64_t>& positions = run.backup->positions;
+  const std::set<uint64_t> listed(positions.begin(), positions.end());
+  if (listed.size() != positions.size()) {
+    return "a position listed twice";
+  }
+  for (const uint64_t p : changed) {
+    if (listed.count(p) == 0) {
+      fault << "byte " << p << " changed without its line";
+      return fault.str();
+    }
+  }
+  if (!listed.empty() && *listed.rbegin() >= run.before.size()) {
+    return "a listed position outside the file";
+  }
+  return fault.str();
+}
+
 inline std::string CheckEngineProperties(const EngineRun& run) {
   std::ostringstream fault;
   const auto& before = run.before;
@@ -71,7 +105,7 @@ inline std::string CheckEngineProperties(const EngineRun& run) {
     return fault.str();
   }
   // Every result is one the engine knows; a first run goes on with no backup file.
-  if (run.rc < RC_TARGET_RANGE || run.rc > RC_DONE || run.rc == -3) {  // -3 is free
+  if (run.rc < RC_NO_CONTAINER_ROOM || run.rc > RC_DONE || run.rc == -3) {  // -3 is free
     fault << "unknown result " << run.rc;
     return fault.str();
   }
@@ -86,6 +120,16 @@ inline std::string CheckEngineProperties(const EngineRun& run) {
     if (before[i] != after[i]) {
       changed.push_back(i);
     }
+  }
+  // A container refused for its structure or its room: before anything was created or changed.
+  if (run.rc == RC_DAMAGED_STRUCTURE || run.rc == RC_NO_CONTAINER_ROOM) {
+    if (!changed.empty() || run.backup_exists || run.list_exists) {
+      fault << "result " << run.rc << " changed or created something";
+    }
+    return fault.str();
+  }
+  if (run.own_fields) {
+    return CheckOwnFieldsRun(run, changed);
   }
   // In a transport stream the pattern comes from the demultiplexed payload: the checks that
   // compare with the first header as it stands in the file's bytes do not apply there.
