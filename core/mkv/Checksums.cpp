@@ -123,8 +123,9 @@ private:
     covered.insert(covered.end(), own.begin(), own.end());
     std::sort(covered.begin(), covered.end(),
               [](const FieldChange& a, const FieldChange& b) { return a.position < b.position; });
-    const uint32_t old_crc = static_cast<uint32_t>(bytes[0]) | bytes[1] << 8 | bytes[2] << 16 |
-                             static_cast<uint32_t>(bytes[3]) << 24;
+    const uint32_t old_crc =
+        static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+        static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
     const uint32_t new_crc = old_crc ^ Crc32Delta(covered, first.end, master.end - first.end);
     ContainerField field{"CRC-32", first.data, kCrcBytes, ReadBigEndian(bytes.data(), 4), 0, 0};
     field.new_value = (new_crc & 0xFF) << 24 | (new_crc >> 8 & 0xFF) << 16 |

@@ -62,7 +62,9 @@ int CrcMismatches(const Bytes& bytes, size_t begin, size_t end, int& checked) {
     const size_t data = at + id_length + size_length;
     const size_t data_end = std::min<size_t>(end, data + size);
     if (at == begin && id == 0xBF && size == 4) {
-      const uint32_t stored = bytes[data] | bytes[data + 1] << 8 | bytes[data + 2] << 16 |
+      const uint32_t stored = static_cast<uint32_t>(bytes[data]) |
+                              static_cast<uint32_t>(bytes[data + 1]) << 8 |
+                              static_cast<uint32_t>(bytes[data + 2]) << 16 |
                               static_cast<uint32_t>(bytes[data + 3]) << 24;
       (Crc(&bytes[data_end], end - data_end) == stored ? checked : mismatches) += 1;
     }
