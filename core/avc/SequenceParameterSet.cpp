@@ -3,7 +3,7 @@
 #include "core/avc/NalUnit.h"
 #include "core/nal/NalUnit.h"
 #include "core/nal/RbspReader.h"
-#include "core/nal/VuiAspect.h"
+#include "core/nal/SpsCommon.h"
 
 namespace quadrel::avc {
 namespace {
@@ -243,7 +243,7 @@ Expected<SequenceParameterSet, SpsError> ParseSequenceParameterSet(std::span<con
   }
   sps.vui_parameters_present_flag = reader.Flag();
   if (sps.vui_parameters_present_flag) {
-    nal::ReadVuiAspect(reader, sps);
+    nal::ReadVuiSar(reader, sps);
   }
   if (reader.failed()) {
     return fail();

@@ -7,7 +7,7 @@
 
 #include "core/container/Container.h"
 #include "core/container/FrameCutter.h"
-#include "core/mp4/AspectFields.h"
+#include "core/mp4/TrackShape.h"
 #include "core/mp4/Box.h"
 #include "core/mp4/Movie.h"
 #include "core/mp4/Mp4Walker.h"

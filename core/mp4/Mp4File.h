@@ -1,7 +1,7 @@
 // ISO base media files and QuickTime movies (.mp4, .m4v, .mov, .3gp, .3g2; told by their content)
 // as a ContainerFile: the box walk, the video track followed (the first whose handler is 'vide'
 // with a sample entry of a converted codec), its samples from the sample tables or the
-// fragments' run tables, and the aspect the movie declares besides the stream (AspectFields.h).
+// fragments' run tables, and the aspect the movie declares besides the stream (TrackShape.h).
 //
 // The whole structure is checked before anything else: every box walked (at the top, in the
 // movie box down to the sample entry, in every movie fragment) must lie within its parent and the

@@ -1,4 +1,4 @@
-#include "core/mp4/AspectFields.h"
+#include "core/mp4/TrackShape.h"
 
 #include <algorithm>
 #include <cmath>

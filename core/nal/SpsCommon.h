@@ -19,7 +19,7 @@ namespace quadrel::nal {
 // Reads aspect_ratio_info_present_flag and, when set, aspect_ratio_idc (keeping the RBSP bit
 // position of its first bit) and, with Extended_SAR, sar_width and sar_height.
 template <typename Sps>
-void ReadVuiAspect(RbspReader& reader, Sps& sps) {
+void ReadVuiSar(RbspReader& reader, Sps& sps) {
   sps.aspect_ratio_info_present_flag = reader.Flag();
   if (!sps.aspect_ratio_info_present_flag) {
     return;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/mp4/AspectFields.h"
+#include "core/mp4/TrackShape.h"
 
 namespace quadrel::test {
 namespace {
@@ -48,7 +48,7 @@ std::string Fields(const Track& track, const AspectPlan& plan) {
   return text;
 }
 
-TEST(AspectFields, DeclaredSampleAspect) {
+TEST(TrackShape, DeclaredSampleAspect) {
   struct Case {
     const char* what;
     Track track;
@@ -70,7 +70,7 @@ TEST(AspectFields, DeclaredSampleAspect) {
   }
 }
 
-TEST(AspectFields, ValuesForTheTarget) {
+TEST(TrackShape, ValuesForTheTarget) {
   struct Case {
     const char* what;
     Track track;
@@ -118,7 +118,7 @@ TEST(AspectFields, ValuesForTheTarget) {
   }
 }
 
-TEST(AspectFields, ChangesAndListLines) {
+TEST(TrackShape, ChangesAndListLines) {
   ContainerField field{"tkhd width", 0x1234, 4, 1920u * kOne, 1440u * kOne, 16};
   std::vector<FieldChange> changes;
   AppendFieldChanges(field, changes);
