@@ -7,6 +7,7 @@
 // it; the analysis and the conversion then read every one the same way.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -51,6 +52,16 @@ struct ContainerTiming {
   std::optional<double> frames_per_second;
   std::optional<uint64_t> bit_rate;  // bit/s
 };
+
+// The bit rate of `bytes` played in `seconds` (> 0); none where it is beyond any a player could
+// keep up with (and beyond what 64 bits hold).
+inline std::optional<uint64_t> BitRateOf(uint64_t bytes, double seconds) {
+  const double bits = static_cast<double>(bytes) * 8.0 / seconds;
+  if (bits >= 9e18) {
+    return std::nullopt;
+  }
+  return static_cast<uint64_t>(std::llround(bits));
+}
 
 class ContainerFile {
 public:

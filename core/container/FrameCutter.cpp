@@ -29,6 +29,16 @@ bool CarriesUnits(CodecId codec) {
   return codec == CodecId::kAvc || codec == CodecId::kHevc;
 }
 
+bool HandTrackPiece(const PayloadPiece& piece, PayloadSink& sink) {
+  if (!sink.OnPayload(piece)) {
+    return false;
+  }
+  if (piece.framing == PieceFraming::kByteStream) {
+    sink.OnDiscontinuity();
+  }
+  return true;
+}
+
 std::optional<PayloadPiece> TrackPiece(ByteSource& source, CodecId codec, const Span& span,
                                        std::vector<uint8_t>& buffer) {
   if (span.size == 0) {

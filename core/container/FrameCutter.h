@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/container/Walker.h"
 #include "core/io/ByteSource.h"
 #include "core/media/Payload.h"
 #include "core/media/VideoCodec.h"
@@ -34,6 +35,11 @@ bool CarriesUnits(CodecId codec);
 // read failed (the source says so).
 std::optional<PayloadPiece> TrackPiece(ByteSource& source, CodecId codec, const Span& span,
                                        std::vector<uint8_t>& buffer);
+
+// Hands `piece` (a TrackPiece) to `sink`, with a break after it where the frames' bytes do not
+// follow on from it (MPEG video's sequence header is never pieced together with them); false when
+// the sink stopped.
+bool HandTrackPiece(const PayloadPiece& piece, PayloadSink& sink);
 
 class FrameCutter {
 public:

@@ -107,10 +107,7 @@ public:
       if (!timing.frames_per_second && frame_count_ > 1) {
         timing.frames_per_second = static_cast<double>(frame_count_) / seconds;
       }
-      const double bits = static_cast<double>(frame_bytes_) * 8.0 / seconds;
-      if (bits < 9e18) {  // else no rate a player could keep up with: not shown
-        timing.bit_rate = static_cast<uint64_t>(std::llround(bits));
-      }
+      timing.bit_rate = BitRateOf(frame_bytes_, seconds);
     }
     return timing;
   }

@@ -19,13 +19,9 @@ public:
     const TrackEntry& track = *head_.video;
     const bool units = CarriesUnits(track.codec);
     std::vector<uint8_t> buffer;
-    if (const auto piece = TrackPiece(source_, track.codec, track.codec_private, buffer)) {
-      if (!sink.OnPayload(*piece)) {
-        return {WalkEnd::kConsumerStopped};
-      }
-      if (!units) {
-        sink.OnDiscontinuity();  // a header is never pieced together with the frames' bytes
-      }
+    const auto kept = TrackPiece(source_, track.codec, track.codec_private, buffer);
+    if (kept && !HandTrackPiece(*kept, sink)) {
+      return {WalkEnd::kConsumerStopped};
     }
     if (source_.failed()) {
       return {WalkEnd::kReadFailed};

@@ -7,11 +7,11 @@
 
 #include "core/container/Container.h"
 #include "core/container/FrameCutter.h"
-#include "core/mp4/TrackShape.h"
 #include "core/mp4/Box.h"
 #include "core/mp4/Movie.h"
 #include "core/mp4/Mp4Walker.h"
 #include "core/mp4/Samples.h"
+#include "core/mp4/TrackShape.h"
 
 namespace quadrel::mp4 {
 namespace {
@@ -161,10 +161,7 @@ public:
     }
     const double seconds = static_cast<double>(sample_duration_) / media_timescale;
     timing.frames_per_second = static_cast<double>(sample_count_) / seconds;
-    const double bits = static_cast<double>(sample_bytes_) * 8.0 / seconds;
-    if (bits < 9e18) {  // else no rate a player could keep up with: not shown
-      timing.bit_rate = static_cast<uint64_t>(std::llround(bits));
-    }
+    timing.bit_rate = BitRateOf(sample_bytes_, seconds);
     return timing;
   }
 

@@ -19,13 +19,9 @@ public:
     const VideoTrackBoxes& track = *movie_.video;
     const bool units = CarriesUnits(track.entry.codec);
     std::vector<uint8_t> buffer;
-    if (const auto piece = EntryPiece(source_, track.entry, buffer)) {
-      if (!sink.OnPayload(*piece)) {
-        return {WalkEnd::kConsumerStopped};
-      }
-      if (!units) {
-        sink.OnDiscontinuity();  // a header is never pieced together with the samples' bytes
-      }
+    const auto kept = EntryPiece(source_, track.entry, buffer);
+    if (kept && !HandTrackPiece(*kept, sink)) {
+      return {WalkEnd::kConsumerStopped};
     }
     if (source_.failed()) {
       return {WalkEnd::kReadFailed};
