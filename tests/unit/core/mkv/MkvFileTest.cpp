@@ -18,6 +18,7 @@
 #include "core/mkv/MkvFile.h"
 #include "core/mkv/Segment.h"
 #include "tests/support/EbmlBuilder.h"
+#include "tests/support/OpenedBytes.h"
 
 namespace quadrel::test {
 namespace {
@@ -25,21 +26,10 @@ namespace {
 constexpr uint32_t kCluster = 0x1F43B675;
 constexpr uint32_t kSimpleBlock = 0xA3;
 
-class Opened {
+// A built file opened as the conversion opens it.
+class Opened : public OpenedBytes {
 public:
-  explicit Opened(const Bytes& bytes) {
-    WriteFile(path_, bytes);
-    file_.emplace(File::Open(path_, AccessMode::kRead).value());
-    source_.emplace(*file_, file_->size(), 4096);
-    source_->Allocate();
-  }
-  ByteSource& source() { return *source_; }
-
-private:
-  TempDir dir_;
-  std::string path_ = dir_.File("clip.mkv");
-  std::optional<File> file_;
-  std::optional<ByteSource> source_;
+  explicit Opened(const Bytes& bytes) : OpenedBytes(bytes, "clip.mkv") {}
 };
 
 // A frame that tells itself from every other: its number, then `size` - 2 bytes.

@@ -16,6 +16,7 @@
 #include "core/mp4/Samples.h"
 #include "tests/support/AvcBuilder.h"
 #include "tests/support/Mp4Builder.h"
+#include "tests/support/OpenedBytes.h"
 
 namespace quadrel::test {
 namespace {
@@ -46,21 +47,9 @@ Mp4Track AudioTrack(size_t samples = 5) {
 }
 
 // A built file opened as the conversion opens it.
-class Opened {
+class Opened : public OpenedBytes {
 public:
-  explicit Opened(const Bytes& bytes) {
-    WriteFile(path_, bytes);
-    file_.emplace(File::Open(path_, AccessMode::kRead).value());
-    source_.emplace(*file_, file_->size(), 4096);
-    source_->Allocate();
-  }
-  ByteSource& source() { return *source_; }
-
-private:
-  TempDir dir_;
-  std::string path_ = dir_.File("clip.mp4");
-  std::optional<File> file_;
-  std::optional<ByteSource> source_;
+  explicit Opened(const Bytes& bytes) : OpenedBytes(bytes, "clip.mp4") {}
 };
 
 struct Finding {
