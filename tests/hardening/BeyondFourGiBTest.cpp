@@ -173,12 +173,7 @@ TEST_F(BeyondFourGiBTest, BareStream) {
 // hole, and the restore gives everything back. The walk steps from sample to sample and never
 // reads the hole, so this runs in the sanitizer build too.
 TEST(BeyondFourGiB, Mp4MovieWithSixtyFourBitOffsets) {
-  SpsFields fields;
-  fields.pic_width_in_mbs_minus1 = 89;
-  fields.pic_height_in_map_units_minus1 = 67;
-  fields.crop = SpsFields::Crop{0, 0, 0, 4};
-  fields.aspect_ratio_idc = 14;
-  const Bytes sps = SpsNal(fields);
+  const Bytes sps = SpsNal(HdSpsFields(14));
   Mp4Track track;
   track.width = 1440;
   track.height = 1080;

@@ -159,6 +159,15 @@ uint64_t SpsAspectBit(const SpsFields& fields) {
   return bit;
 }
 
+SpsFields HdSpsFields(uint8_t aspect_ratio_idc) {
+  SpsFields fields;
+  fields.pic_width_in_mbs_minus1 = 89;
+  fields.pic_height_in_map_units_minus1 = 67;
+  fields.crop = SpsFields::Crop{0, 0, 0, 4};
+  fields.aspect_ratio_idc = aspect_ratio_idc;
+  return fields;
+}
+
 SpsFields WithAspectAt(SpsFields fields, uint32_t offset) {
   for (const uint32_t poc_type : {0u, 2u}) {
     for (uint32_t id = 0; id <= 31; ++id) {

@@ -88,6 +88,8 @@ uint64_t SpsAspectBit(const SpsFields& fields);
 // 0 or 2, seq_parameter_set_id, log2_max_frame_num_minus4) so that the field starts at bit
 // `offset` (0-7) of a byte.
 SpsFields WithAspectAt(SpsFields fields, uint32_t offset);
+// A camcorder's 1440 x 1080 picture (1088 coded, 8 rows cropped) at `aspect_ratio_idc`.
+SpsFields HdSpsFields(uint8_t aspect_ratio_idc);
 // The RBSP with an emulation-prevention byte after every two zero bytes that a byte 00-03
 // follows.
 Bytes EscapeRbsp(const Bytes& rbsp);

@@ -22,11 +22,7 @@ namespace {
 // 1440 x 1080 (1088 coded, 8 rows cropped) at 25 Hz; aspect_ratio_idc from bit `offset` of a
 // byte on.
 SpsFields Hd(uint8_t aspect_ratio_idc, uint32_t offset = 0) {
-  SpsFields fields;
-  fields.pic_width_in_mbs_minus1 = 89;
-  fields.pic_height_in_map_units_minus1 = 67;
-  fields.crop = SpsFields::Crop{0, 0, 0, 4};
-  fields.aspect_ratio_idc = aspect_ratio_idc;
+  SpsFields fields = HdSpsFields(aspect_ratio_idc);
   fields.timing = SpsFields::Timing{1, 50};
   return WithAspectAt(fields, offset);
 }

@@ -17,12 +17,7 @@ namespace {
 constexpr uint32_t kOne = 65536;  // 1.0 in 16.16
 
 SpsFields Hd(uint8_t aspect_ratio_idc) {
-  SpsFields fields;
-  fields.pic_width_in_mbs_minus1 = 89;
-  fields.pic_height_in_map_units_minus1 = 67;
-  fields.crop = SpsFields::Crop{0, 0, 0, 4};
-  fields.aspect_ratio_idc = aspect_ratio_idc;
-  return fields;
+  return HdSpsFields(aspect_ratio_idc);
 }
 
 // 1440 x 1080 H.264 whose SPS says `aspect_ratio_idc`: 30 samples of 1000 bytes.

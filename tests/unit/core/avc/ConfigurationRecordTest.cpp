@@ -16,12 +16,7 @@ namespace quadrel::test {
 namespace {
 
 SpsFields Hd(uint8_t aspect_ratio_idc, uint32_t offset) {
-  SpsFields fields;
-  fields.pic_width_in_mbs_minus1 = 89;
-  fields.pic_height_in_map_units_minus1 = 67;
-  fields.crop = SpsFields::Crop{0, 0, 0, 4};
-  fields.aspect_ratio_idc = aspect_ratio_idc;
-  return WithAspectAt(fields, offset);
+  return WithAspectAt(HdSpsFields(aspect_ratio_idc), offset);
 }
 
 TEST(AvcConfigurationRecord, ReadsTheLengthSizeAndTheParameterSets) {
